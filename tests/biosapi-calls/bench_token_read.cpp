@@ -69,10 +69,11 @@ int main(int argc, char** argv) {
   DRV_Disconnect(fd);
 
   double bare = Seconds(t0, t1), layer = Seconds(t1, t2);
+  const double calls = static_cast<double>(n);
   std::printf("DRV_NvramReadTokenBitArray through the simulator (%ld calls, %ld failed)\n", n, failures);
-  std::printf("  bare ioctl loop : %10.0f calls/s  (%.3f us/call)\n", n / bare, 1e6 * bare / n);
-  std::printf("  call layer      : %10.0f calls/s  (%.3f us/call)\n", n / layer, 1e6 * layer / n);
+  std::printf("  bare ioctl loop : %10.0f calls/s  (%.3f us/call)\n", calls / bare, 1e6 * bare / calls);
+  std::printf("  call layer      : %10.0f calls/s  (%.3f us/call)\n", calls / layer, 1e6 * layer / calls);
   std::printf("  ratio layer/bare: %.2f   layer overhead: %.3f us/call (goal: under 2 us)\n", layer / bare,
-              1e6 * (layer - bare) / n);
+              1e6 * (layer - bare) / calls);
   return failures ? 1 : 0;
 }

@@ -44,7 +44,6 @@ TEST(ButtonSet, LabelsFromTheList) {
 }
 
 BoxAction Key(const ButtonSet& set, int focus, int vk) { return DecideBoxInput(set, focus, {BoxInput::KeyDown, vk}); }
-BoxAction Alt(const ButtonSet& set, int ch) { return DecideBoxInput(set, 0, {BoxInput::AltChar, ch}); }
 
 TEST(BoxKeys, Navigation) {
   ButtonSet three = ResolveButtons(0x3, "");
@@ -90,7 +89,9 @@ TEST(BoxKeys, ClosingInputs) {
   for (const auto& c : cases) {
     BoxAction a = DecideBoxInput(*c.set, c.focus, c.in);
     EXPECT_EQ(a.kind, c.kind) << c.in.code;
-    if (c.kind == BoxAction::Close) EXPECT_EQ(a.result, c.result) << c.in.code;
+    if (c.kind == BoxAction::Close) {
+      EXPECT_EQ(a.result, c.result) << c.in.code;
+    }
   }
 }
 

@@ -153,11 +153,11 @@ int main(int argc, char** argv) {
     std::printf("pkgbuild vs gzip -6 on %llu MiB of mixed data (%u cores, best of %d rounds)\n",
                 static_cast<unsigned long long>(megabytes), std::thread::hardware_concurrency(), rounds);
     std::printf("  pkgbuild: %7.2f s wall %7.2f s CPU  %llu bytes (%.1f %%), %llu records\n", pkgSeconds, pkgCpu,
-                static_cast<unsigned long long>(built.outputBytes), 100.0 * built.outputBytes / total,
+                static_cast<unsigned long long>(built.outputBytes), 100.0 * static_cast<double>(built.outputBytes) / static_cast<double>(total),
                 static_cast<unsigned long long>(built.records));
     std::printf("  gzip -6:  %7.2f s wall %7.2f s CPU  %llu bytes (%.1f %%)\n", gzipSeconds, gzipCpu,
                 static_cast<unsigned long long>(gzipBytes),
-                100.0 * gzipBytes / total);
+                100.0 * static_cast<double>(gzipBytes) / static_cast<double>(total));
     std::printf("  time ratio pkgbuild / gzip -6: %.2f wall, %.2f CPU (goal: at most 1.00 wall;\n"
                 "  on a machine busy with other work the wall figures are noisy, the CPU ones are not)\n",
                 pkgSeconds / gzipSeconds, pkgCpu / gzipCpu);

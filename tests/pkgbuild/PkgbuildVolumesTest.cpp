@@ -30,7 +30,7 @@ TEST_F(PkgbuildTest, VolumesSplitAndJoinAgain) {
     Source("small.txt", "small");
     const uint64_t volumeSize = 40000;
 
-    for (const std::string out : {Path("out/setup.exe"), Path("out/pkg.001")}) {
+    for (const std::string& out : {Path("out/setup.exe"), Path("out/pkg.001")}) {
         SCOPED_TRACE(out);
         const Result r = Build(out, "--engine setup.exe --volume-size " + std::to_string(volumeSize));
         ASSERT_EQ(r.exitCode, 0) << r.err;

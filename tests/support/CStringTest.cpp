@@ -231,7 +231,12 @@ TEST(CString, FormatNeverCuts) {
   a.Format("[%s]", big.c_str());
   b.Format("%*d|%-*.*s|", 300, 7, 40, 3, "abcdef");
   c.Format("%f", 1e300);
+  // A null text argument is deliberate here: Format must print "(null)" rather than crash.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpragmas"
+#pragma GCC diagnostic ignored "-Wformat-overflow"
   d.Format("%s %lld %#x %c %%", static_cast<const char*>(nullptr), 1234567890123LL, 255, 'z');
+#pragma GCC diagnostic pop
   e.Format("%.2e %g %p", 12345.678, 0.5, static_cast<void*>(nullptr));
   f.Format("%zu %hd %lu %Lf", static_cast<size_t>(9), static_cast<short>(-3), 5ul, static_cast<long double>(2.5));
   char expect[6000];

@@ -347,7 +347,9 @@ TEST(MscMisc, ShutdownArguments) {
   EXPECT_EQ(MscShutdownArguments(5, "bye"), (Args{"/sbin/shutdown", "-r", "+5", "bye"}));
   std::string longMessage(400, 'm');
   EXPECT_EQ(MscShutdownArguments(1, longMessage.c_str())[3].size(), 255u);
-  if (geteuid() != 0) EXPECT_EQ(MscShutdown(0, nullptr), FALSE);  // never called as root here
+  if (geteuid() != 0) {  // never called as root here
+    EXPECT_EQ(MscShutdown(0, nullptr), FALSE);
+  }
 }
 
 }  // namespace

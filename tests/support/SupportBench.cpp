@@ -24,7 +24,7 @@ double BestNanoseconds(long perRound, Body body) {
   for (int round = 0; round < 20; ++round) {
     auto start = Clock::now();
     for (long i = 0; i < perRound; ++i) body(i);
-    double ns = Seconds(start) * 1e9 / perRound;
+    double ns = Seconds(start) * 1e9 / static_cast<double>(perRound);
     if (ns < best) best = ns;
   }
   return best;

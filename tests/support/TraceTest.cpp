@@ -130,7 +130,9 @@ TEST_F(TraceTest, LevelFilterWithNesting) {
     std::vector<std::string> lines = OutputLines();
     SCOPED_TRACE(testing::Message() << "max " << c.maxLevel << " enters " << c.enters << " level " << c.level);
     ASSERT_EQ(lines.size(), c.written ? 1u : 0u);
-    if (c.written) EXPECT_EQ(Fields(lines[0])[3], c.label);
+    if (c.written) {
+      EXPECT_EQ(Fields(lines[0])[3], c.label);
+    }
   }
 }
 
