@@ -1,5 +1,24 @@
 # Small helpers shared by the folders of the tree.
 
+# keb_require_tool(VAR WHAT)
+# With KEB_REQUIRE_ALL_TESTS, a tool that some tests need must have been found (VAR true):
+# otherwise configuring stops, so that those tests cannot silently drop out of the run.
+function(keb_require_tool var what)
+  if(KEB_REQUIRE_ALL_TESTS AND NOT ${var})
+    message(FATAL_ERROR "${what} is missing, and tests need it (KEB_REQUIRE_ALL_TESTS is on)")
+  endif()
+endfunction()
+
+# keb_fail_skipped_tests(TEST...)
+# With KEB_REQUIRE_ALL_TESTS, a GoogleTest or Python unittest run that skips a case
+# (usually for a missing tool) counts as failed instead of passed.
+function(keb_fail_skipped_tests)
+  if(KEB_REQUIRE_ALL_TESTS)
+    set_tests_properties(${ARGN} PROPERTIES
+      FAIL_REGULAR_EXPRESSION "\\[  SKIPPED \\];\\.\\.\\. skipped;OK \\(skipped=")
+  endif()
+endfunction()
+
 # keb_add_gtest(NAME SOURCES... [LIBS libs...] [LABELS labels...] [ENV vars...])
 # One GoogleTest executable, registered with CTest as a single test carrying LABELS.
 function(keb_add_gtest name)
@@ -13,6 +32,7 @@ function(keb_add_gtest name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
+  keb_fail_skipped_tests(${name})
   if(ARG_ENV)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${ARG_ENV}")
   endif()

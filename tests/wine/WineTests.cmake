@@ -22,6 +22,9 @@ if(NOT KEB_WINDOWS AND NOT KEB_FUZZ AND KEB_WIN_BUILD_DIR)
     set(KEB_WINE_TESTS TRUE)
   endif()
 endif()
+if(NOT KEB_WINDOWS AND NOT KEB_FUZZ)
+  keb_require_tool(KEB_WINE_TESTS "The Windows build folder (KEB_WIN_BUILD_DIR), wine, Xvfb or python3")
+endif()
 
 set(KEB_WINE_HARNESS_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(KEB_WINE_RUN_DIR ${CMAKE_BINARY_DIR}/tests/wine)
@@ -63,4 +66,5 @@ function(keb_add_wine_test name)
     FIXTURES_REQUIRED wine_env
     RESOURCE_LOCK wine_desktop
     ENVIRONMENT "PYTHONPATH=${harness_dir};KEB_WINE_STATE=${run_dir}/state.json;KEB_WINE_WORK=${run_dir}/work;KEB_WIN_BUILD_DIR=${KEB_WIN_BUILD_DIR};PYTHONDONTWRITEBYTECODE=1")
+  keb_fail_skipped_tests(${name})
 endfunction()
