@@ -16,7 +16,7 @@ string(REPLACE "." "," PKGSTUB_VERSION_COMMAS ${PKGSTUB_VERSION})
 set(PKGSTUB_VERSION_DOTS ${PKGSTUB_VERSION})
 
 # System DLLs the binding uses (all ship with Windows).
-set(KEB_WIN_SYSTEM_LIBS comctl32 gdi32 user32 kernel32 advapi32 shell32 version psapi)
+set(KEB_WIN_SYSTEM_LIBS comctl32 gdi32 user32 kernel32 advapi32 shell32 version psapi wininet)
 
 function(keb_add_win_program name)
   cmake_parse_arguments(ARG "CONSOLE" "" "SOURCES;LIBS" ${ARGN})

@@ -355,6 +355,12 @@ class Harness:
         result = _run(["wine", str(self.program(RAW_RUN_EXE))], env, timeout, cwd=str(self.work_root))
         return result.returncode
 
+    def run_capture(self, exe, args=(), timeout=60):
+        """Runs a (console) Windows program with args; returns (exit code, its output as text)."""
+        self.work_root.mkdir(parents=True, exist_ok=True)
+        result = _run(["wine", str(exe)] + [str(a) for a in args], self.env, timeout, cwd=str(self.work_root))
+        return result.returncode, result.stdout.decode("latin-1")
+
     def run_stub(self, exe=None, args="", timeout=20, quote_program=True):
         """Runs a stub (pkgstub.exe by default) with args (a raw text or a list) under a
         time limit and returns its exit code. The program is written quoted unless
