@@ -185,6 +185,19 @@ def teardown(state_file):
     state_file.unlink()
 
 
+@contextlib.contextmanager
+def private_environment(folder, win_build_dir):
+    """A wine environment of its own under folder (state, prefix, work), for programs
+    outside CTest (benchmarks, the demo); stopped when the block ends."""
+    folder = Path(folder)
+    state_file = folder / "wine-state.json"
+    try:
+        state = setup(state_file, folder / "wine-prefix", win_build_dir)
+        yield Harness(state, folder / "work")
+    finally:
+        teardown(state_file)
+
+
 # ---------------------------------------------------------------------------------------
 # use by the tests
 

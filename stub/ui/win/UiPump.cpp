@@ -5,6 +5,26 @@
 namespace {
 
 bool g_quitSeen = false;  // a quit message was put back for the main loop
+LONGLONG g_lastPass = 0;  // performance-counter time of the last pass
+
+LONGLONG Now() {
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  return now.QuadPart;
+}
+
+// Whether a millisecond has passed since the last pass; notes this pass when it has.
+bool PassDue() {
+  static LONGLONG ticksPerMs = [] {
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    return frequency.QuadPart / 1000 > 0 ? frequency.QuadPart / 1000 : 1;
+  }();
+  const LONGLONG now = Now();
+  if (g_lastPass != 0 && now - g_lastPass < ticksPerMs) return false;
+  g_lastPass = now;
+  return true;
+}
 
 // Takes and dispatches one message; false when none is pending. A quit message is left
 // to the main loop.
@@ -21,14 +41,19 @@ bool DispatchOne() {
   return true;
 }
 
-}  // namespace
-
-void PumpMessagesOnce() {
+void DispatchPending() {
   while (DispatchOne()) {
   }
 }
 
+}  // namespace
+
+void PumpMessagesOnce() {
+  if (PassDue()) DispatchPending();
+}
+
 void PumpPendingMessages(unsigned budgetMs) {
+  if (!PassDue()) return;
   const DWORD start = GetTickCount();
   while (DispatchOne() && GetTickCount() - start < budgetMs) {
   }
@@ -38,7 +63,8 @@ void PumpMessagesFor(unsigned milliseconds) {
   const DWORD start = GetTickCount();
   for (;;) {
     g_quitSeen = false;
-    PumpMessagesOnce();
+    DispatchPending();
+    g_lastPass = Now();
     const DWORD elapsed = GetTickCount() - start;
     if (elapsed >= milliseconds) return;
     // Sleeps until a message arrives or the time is up; a quit message put back for the
@@ -46,6 +72,6 @@ void PumpMessagesFor(unsigned milliseconds) {
     if (g_quitSeen)
       Sleep(1);
     else
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, milliseconds - elapsed, QS_ALLINPUT);
+      MsgWaitForMultipleObjectsEx(0, nullptr, milliseconds - elapsed, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
   }
 }

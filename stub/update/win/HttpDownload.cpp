@@ -71,11 +71,28 @@ void SetTimeouts(HINTERNET handle) {
   for (DWORD option : options) InternetSetOptionA(handle, option, &value, sizeof value);
 }
 
-// Opens the URL once and closes it again, so that a dial-up or proxy connection exists
-// before the real request.
+// Asks the server for the URL once, so that a dial-up or proxy connection exists before
+// the real request. The request is a HEAD: a GET closed unread would have the body
+// drained first, a second transfer of the whole file on a fast link.
 void PrimeConnection(const std::string& url) {
+  char host[INTERNET_MAX_HOST_NAME_LENGTH + 1] = {};
+  std::vector<char> path(url.size() + 2);
+  URL_COMPONENTSA parts{};
+  parts.dwStructSize = sizeof parts;
+  parts.lpszHostName = host;
+  parts.dwHostNameLength = sizeof host;
+  parts.lpszUrlPath = path.data();
+  parts.dwUrlPathLength = static_cast<DWORD>(path.size());
+  if (!InternetCrackUrlA(url.c_str(), 0, 0, &parts)) return;
+  const DWORD secure = parts.nScheme == INTERNET_SCHEME_HTTPS ? INTERNET_FLAG_SECURE : 0;
   InetHandle internet(InetOpen(kPrimingAgent));
-  InetHandle request(InetOpenUrl(internet.get(), url.c_str(), kReloadFlags));
+  if (!internet) return;
+  InetHandle connection(
+      InternetConnectA(internet.get(), host, parts.nPort, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0));
+  if (!connection) return;
+  InetHandle request(HttpOpenRequestA(connection.get(), "HEAD", path[0] ? path.data() : "/", nullptr, nullptr,
+                                      nullptr, kReloadFlags | secure, 0));
+  if (request) HttpSendRequestA(request.get(), nullptr, 0, nullptr, 0);
 }
 
 std::uint32_t ContentLength(HINTERNET request) {
