@@ -11,3 +11,4 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   stub::InstallUserInterface();
   return stub::RunStub();
 }
+
