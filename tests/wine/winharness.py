@@ -101,12 +101,27 @@ def _run(cmd, env, timeout, cwd=None):
         return subprocess.CompletedProcess(cmd, proc.returncode, out.read(), None)
 
 
+def unmount_below(folder):
+    """Unmounts every file system mounted on or below folder (deepest first)."""
+    folder = str(Path(folder).resolve())
+    try:
+        mounts = [line.split()[1] for line in Path("/proc/mounts").read_text().splitlines()]
+    except OSError:
+        return
+    for point in sorted((m for m in mounts if m == folder or m.startswith(folder + "/")), key=len, reverse=True):
+        subprocess.run(["umount", "-l", point], timeout=30)
+
+
 def setup(state_file, prefix_dir, win_build_dir):
     """Starts Xvfb and a persistent wineserver and prepares the prefix (once)."""
     state_file = Path(state_file)
     if state_file.exists():
         teardown(state_file)  # a previous run that was not torn down
     prefix = Path(prefix_dir).resolve()
+    unmount_below(prefix)  # file systems a crashed test left on the prefix's drives
+    for link in (prefix / "dosdevices").glob("?:"):
+        if link.name not in ("c:", "z:") and link.is_symlink():
+            link.unlink()  # a drive a crashed test mapped
     prefix.parent.mkdir(parents=True, exist_ok=True)
     display, xvfb_pid = _start_xvfb()
     env = _wine_env(prefix, display)
@@ -343,8 +358,10 @@ class Harness:
         return self.program(STUB_EXE)
 
     def work_dir(self, name):
-        """A fresh, empty folder for one test."""
+        """A fresh, empty folder for one test (file systems a crashed run left mounted in
+        it are unmounted first)."""
         path = self.work_root / name
+        unmount_below(path)
         shutil.rmtree(path, ignore_errors=True)
         path.mkdir(parents=True)
         return path
@@ -360,10 +377,14 @@ class Harness:
         return subprocess.Popen(["wine", str(exe)] + [str(a) for a in args], env=env or self.env,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, cwd=str(self.work_root))
 
-    def run_raw(self, command_line, timeout=20):
-        """Runs an exact Windows command line (program first); returns the exit code."""
+    def run_raw(self, command_line, timeout=20, windows_env=None):
+        """Runs an exact Windows command line (program first); returns the exit code.
+        windows_env: variables set in the program's Windows environment (e.g. TEMP, which
+        wine otherwise takes from its registry)."""
         env = dict(self.env)
         env["KEB_RAW_CMDLINE"] = command_line
+        if windows_env:
+            env["KEB_RAW_SETENV"] = "\n".join(f"{k}={v}" for k, v in windows_env.items())
         self.work_root.mkdir(parents=True, exist_ok=True)
         result = _run(["wine", str(self.program(RAW_RUN_EXE))], env, timeout, cwd=str(self.work_root))
         return result.returncode
@@ -374,7 +395,7 @@ class Harness:
         result = _run(["wine", str(exe)] + [str(a) for a in args], self.env, timeout, cwd=str(self.work_root))
         return result.returncode, result.stdout.decode("latin-1")
 
-    def run_stub(self, exe=None, args="", timeout=20, quote_program=True):
+    def run_stub(self, exe=None, args="", timeout=20, quote_program=True, windows_env=None):
         """Runs a stub (pkgstub.exe by default) with args (a raw text or a list) under a
         time limit and returns its exit code. The program is written quoted unless
         quote_program is False."""
@@ -383,7 +404,18 @@ class Harness:
         if quote_program:
             program = f'"{program}"'
         tail = quote_args(args)
-        return self.run_raw(program + (" " + tail if tail else ""), timeout)
+        return self.run_raw(program + (" " + tail if tail else ""), timeout, windows_env)
+
+    def start_stub(self, exe, args="", windows_env=None):
+        """Starts a stub in the background (for tests that drive its windows); returns the
+        Popen object of the launcher, whose exit code is the stub's."""
+        env = dict(self.env)
+        env["KEB_RAW_CMDLINE"] = f'"{windows_path(exe)}"' + (" " + quote_args(args) if args else "")
+        if windows_env:
+            env["KEB_RAW_SETENV"] = "\n".join(f"{k}={v}" for k, v in windows_env.items())
+        self.work_root.mkdir(parents=True, exist_ok=True)
+        return subprocess.Popen(["wine", str(self.program(RAW_RUN_EXE))], env=env, cwd=str(self.work_root),
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def trace_viewer(self, name="trace"):
         """A TraceViewer (use with `with`), writing to a file in the work folder."""
@@ -406,7 +438,43 @@ class Harness:
             time.sleep(step)
         return predicate()
 
+    # --- drives and file systems
+    @contextlib.contextmanager
+    def drive(self, letter, folder):
+        """Maps the wine drive letter (e.g. "D") to a Linux folder while the block runs;
+        yields the drive's root ("D:\\")."""
+        link = self.prefix / "dosdevices" / f"{letter.lower()}:"
+        previous = os.readlink(link) if link.is_symlink() else None
+        if link.is_symlink():
+            link.unlink()
+        link.symlink_to(Path(folder).resolve())
+        try:
+            yield f"{letter.upper()}:\\"
+        finally:
+            link.unlink(missing_ok=True)
+            if previous is not None:
+                link.symlink_to(previous)
+
+    @contextlib.contextmanager
+    def small_filesystem(self, folder, size_bytes):
+        """A tmpfs of the given size mounted on folder (created when missing) while the
+        block runs, for a drive that is low on free space (needs root)."""
+        folder = Path(folder)
+        folder.mkdir(parents=True, exist_ok=True)
+        subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size_bytes}", "tmpfs", str(folder)], check=True,
+                       timeout=30)
+        try:
+            yield folder
+        finally:
+            subprocess.run(["umount", "-l", str(folder)], timeout=30)
+
     # --- registry
+    def reg_delete(self, key, name=None):
+        """Deletes a value (or, without a name, the key) when it exists."""
+        self.work_root.mkdir(parents=True, exist_ok=True)
+        args = ["wine", "reg", "delete", key] + (["/v", name] if name else []) + ["/f"]
+        _run(args, self.env, 60, cwd=str(self.work_root))
+
     def reg_add(self, key, name, value, kind="REG_SZ"):
         self.work_root.mkdir(parents=True, exist_ok=True)
         _run(["wine", "reg", "add", key, "/v", name, "/t", kind, "/d", str(value), "/f"], self.env, 60,
