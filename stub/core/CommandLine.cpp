@@ -43,12 +43,15 @@ std::string WithoutSwitch(const std::string& tail, const std::string& s) {
     }
     std::size_t end = out.find(" " + prefix, pos + name.size());
     if (end == std::string::npos) end = out.size();
+    // The switch goes with one of the blanks around it; every other character stays,
+    // so quoted values keep their runs of blanks.
+    if (pos > 0)
+      --pos;
+    else if (end < out.size())
+      ++end;
     out.erase(pos, end - pos);
   }
-  std::string collapsed;
-  for (char c : out)
-    if (!(c == ' ' && !collapsed.empty() && collapsed.back() == ' ')) collapsed += c;
-  return TrimBlanks(collapsed);
+  return TrimBlanks(out);
 }
 
 CommandLineSwitches::CommandLineSwitches(std::string tail) : tail_(std::move(tail)) {}
