@@ -20,7 +20,7 @@ namespace stub {
 namespace {
 
 constexpr std::size_t kReadChunk = 64 * 1024;       // record bodies are read in these
-constexpr std::size_t kOutputBuffer = 256 * 1024;   // inflated data is written in these
+constexpr std::size_t kOutputBuffer = 1024 * 1024;  // data go to the file in these
 constexpr std::size_t kMaxHeaderLine = 64 * 1024;   // a longer header line is damage
 constexpr std::uint64_t kMinRemaining = 75;         // less than this is the trailer
 constexpr unsigned kVolumeWaitMs = 500;
@@ -134,58 +134,82 @@ class RecordWriter {
   std::string failText_;
 };
 
-// Streams one record body (stored, or a zlib stream) into the writer, reading it in
-// chunks with pending messages let through between them. False when the body is
-// damaged: a read fails, the zlib data or its Adler-32 check is wrong, the stream ends
-// early or is followed by more bytes, or the header line is too long.
+// Buffers of the record bodies, made once per extraction: bodies are read in chunks of
+// at most 64 KiB, and their data (stored, or inflated straight into the output buffer)
+// go to the record's file a megabyte at a time.
+struct RecordBuffers {
+  std::vector<char> in = std::vector<char>(kReadChunk);
+  std::vector<char> out = std::vector<char>(kOutputBuffer);
+};
+
+// Streams one record body (stored, or a zlib stream) into the writer, with pending
+// messages let through between chunks. False when the body is damaged: a read fails, the
+// zlib data or its Adler-32 check is wrong, the stream ends early or is followed by more
+// bytes, or the header line is too long.
 bool ReadRecordBody(pkg::PackageFile& file, std::uint64_t start, std::uint64_t length, bool compressed,
-                    RecordWriter& writer, ExtractionHost& host) {
-  std::vector<char> in(kReadChunk), out(compressed ? kOutputBuffer : 0);
+                    RecordWriter& writer, RecordBuffers& buffers, ExtractionHost& host) {
+  std::vector<char>& out = buffers.out;
+  std::size_t used = 0;  // bytes waiting in out
+  bool sound = true;
+  const auto flush = [&] {
+    if (used > 0 && !writer.Add(out.data(), used)) sound = false;
+    used = 0;
+  };
   z_stream zs{};
   if (compressed && inflateInit(&zs) != Z_OK) return false;
-  zs.next_out = reinterpret_cast<Bytef*>(out.data());
-  zs.avail_out = static_cast<uInt>(out.size());
-  bool sound = true, streamEnd = false;
-  const auto flush = [&] {
-    const std::size_t n = out.size() - zs.avail_out;
-    if (n > 0 && !writer.Add(out.data(), n)) sound = false;
-    zs.next_out = reinterpret_cast<Bytef*>(out.data());
-    zs.avail_out = static_cast<uInt>(out.size());
-  };
+  bool streamEnd = false;
   for (std::uint64_t done = 0; sound && done < length;) {
     if (done > 0) host.PumpMessages();
-    const std::size_t chunk = static_cast<std::size_t>(length - done < kReadChunk ? length - done : kReadChunk);
-    if (!file.ReadExact(start + done, in.data(), chunk)) {
-      sound = false;
+    std::uint64_t chunk = length - done < kReadChunk ? length - done : kReadChunk;
+    if (!compressed) {
+      // Stored data are read straight into the output buffer.
+      if (chunk > out.size() - used) chunk = out.size() - used;
+      if (!file.ReadExact(start + done, out.data() + used, static_cast<std::size_t>(chunk))) {
+        sound = false;
+        break;
+      }
+      done += chunk;
+      used += static_cast<std::size_t>(chunk);
+      if (used == out.size()) flush();
+      continue;
+    }
+    if (streamEnd || !file.ReadExact(start + done, buffers.in.data(), static_cast<std::size_t>(chunk))) {
+      sound = false;  // bytes after the end of the stream, or a failed read
       break;
     }
     done += chunk;
-    if (!compressed) {
-      sound = writer.Add(in.data(), chunk);
-      continue;
-    }
-    if (streamEnd) {
-      sound = false;  // bytes after the end of the stream
-      break;
-    }
-    zs.next_in = reinterpret_cast<Bytef*>(in.data());
+    zs.next_in = reinterpret_cast<Bytef*>(buffers.in.data());
     zs.avail_in = static_cast<uInt>(chunk);
     while (sound && zs.avail_in > 0 && !streamEnd) {
-      if (zs.avail_out == 0) flush();
+      if (used == out.size()) flush();
+      zs.next_out = reinterpret_cast<Bytef*>(out.data() + used);
+      zs.avail_out = static_cast<uInt>(out.size() - used);
       const int rc = inflate(&zs, Z_NO_FLUSH);
-      if (rc == Z_STREAM_END) {
+      used = out.size() - zs.avail_out;
+      if (rc == Z_STREAM_END)
         streamEnd = true;
-      } else if (rc != Z_OK) {
+      else if (rc != Z_OK)
         sound = false;  // bad data, or the Adler-32 check failed
-      }
     }
     if (streamEnd && zs.avail_in > 0) sound = false;
   }
   if (compressed) {
-    if (sound) flush();
+    // All input is in; what the inflater still holds comes out when there is room.
+    while (sound && !streamEnd) {
+      if (used == out.size()) flush();
+      zs.next_out = reinterpret_cast<Bytef*>(out.data() + used);
+      zs.avail_out = static_cast<uInt>(out.size() - used);
+      const int rc = inflate(&zs, Z_NO_FLUSH);
+      const bool progressed = out.size() - zs.avail_out > used;
+      used = out.size() - zs.avail_out;
+      if (rc == Z_STREAM_END)
+        streamEnd = true;
+      else if (rc != Z_OK || !progressed)
+        sound = false;  // the stream ends early
+    }
     inflateEnd(&zs);
-    if (!streamEnd) sound = false;
   }
+  if (sound) flush();
   return sound;
 }
 
@@ -212,7 +236,7 @@ enum class VolumeOutcome { Extracted, Damaged };
 // Steps 3 to 5 for one volume whose checksum passed.
 VolumeOutcome ExtractVolume(pkg::PackageFile& file, const pkg::TrailerLocation& loc, const std::string& volume,
                             int number, const ExtractionRequest& request, ExtractionHost& host,
-                            ExtractionResult& result) {
+                            RecordBuffers& buffers, ExtractionResult& result) {
   const std::uint64_t pointer = pkg::ReadOverlayEndPointer(file);
   const std::uint64_t end = pointer > 0 ? pointer : file.Size();
   TraceLine("FileLen=" + std::to_string(end));
@@ -239,7 +263,7 @@ VolumeOutcome ExtractVolume(pkg::PackageFile& file, const pkg::TrailerLocation& 
       continue;
     }
     RecordWriter writer(request, host, result);
-    const bool sound = ReadRecordBody(file, pos + 4, body, length > 0, writer, host);
+    const bool sound = ReadRecordBody(file, pos + 4, body, length > 0, writer, buffers, host);
     writer.Finish(sound);
     if (!sound) {
       TracePid(" Damaged record at offset " + std::to_string(pos) + " of " + volume);
@@ -293,6 +317,7 @@ ExtractionResult ExtractPackage(const ExtractionRequest& request, ExtractionHost
   const std::uint64_t start = host.Milliseconds();
   const std::string base = VolumeBaseName(request.packagePath);
   std::string volume = request.packagePath;
+  RecordBuffers buffers;
   Progress(request, kProgressStart, 0);
   for (int number = 1;; ++number) {
     bool more = false;
@@ -302,7 +327,7 @@ ExtractionResult ExtractPackage(const ExtractionRequest& request, ExtractionHost
       if (number == 1) TraceLine("FileInfo.FilesCount=" + std::to_string(loc.trailer.FilesCount));
       result.ok = pkg::ChecksumPasses(pkg::PackageChecksum(file, loc.trailer.TrailerLength), loc.trailer.Checksum);
       if (!result.ok) break;
-      if (ExtractVolume(file, loc, volume, number, request, host, result) == VolumeOutcome::Damaged) {
+      if (ExtractVolume(file, loc, volume, number, request, host, buffers, result) == VolumeOutcome::Damaged) {
         result.ok = false;  // a damaged record counts as a checksum failure
         break;
       }

@@ -88,7 +88,9 @@ TEST_F(ExtractionTest, RecordsBecomeFilesWithTheirDatesAndAppendToExistingNames)
   p.blocks.push_back("|http://dl|setup.exe|0|tok|5|");  // a third header block
   p.trailer.HeaderCount = 3;
   p.trailer.FilesCount = 5;
-  p.records = {Compressed(fixture::RecordData("setup.exe*/quiet /x", kDate, std::string(70000, 'e'))),
+  // The first record's data fill the output buffer exactly twice.
+  const std::string header = std::string("|setup.exe*/quiet /x|") + std::to_string(kDate) + "|";
+  p.records = {Compressed(fixture::RecordData("setup.exe*/quiet /x", kDate, std::string(2 * 1048576 - header.size() - 1, 'e'))),
                Stored(fixture::RecordData("readme.txt", kDate, "plain text")),
                Compressed(fixture::RecordData("sub\\deeper/data.bin", 0, "in a sub-folder")),
                Stored(fixture::RecordData("readme.txt", kDate, " and more")),  // appended
@@ -99,9 +101,9 @@ TEST_F(ExtractionTest, RecordsBecomeFilesWithTheirDatesAndAppendToExistingNames)
   EXPECT_TRUE(r.ok);
   EXPECT_FALSE(r.cancelled);
   EXPECT_EQ(r.engineSpecification, "setup.exe*/quiet /x");
-  EXPECT_EQ(Out("setup.exe").size(), 70000u);
+  EXPECT_EQ(Out("setup.exe").size(), 2 * 1048576 - header.size() - 1);
   EXPECT_EQ(FilesBelow(folder), (std::set<std::string>{"setup.exe", "readme.txt", "sub/deeper/data.bin"}));
-  EXPECT_TRUE(Out("setup.exe") == std::string(70000, 'e'));
+  EXPECT_TRUE(Out("setup.exe") == std::string(2 * 1048576 - header.size() - 1, 'e'));
   EXPECT_EQ(Out("readme.txt"), "plain text and more");
   EXPECT_EQ(Out("sub/deeper/data.bin"), "in a sub-folder");
   EXPECT_EQ(fixture::ModificationTime(folder + "/readme.txt"), fixture::DosToTime(kDate));
