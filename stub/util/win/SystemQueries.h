@@ -69,6 +69,8 @@ bool EjectDisk(const std::string& path);
 // ---- files
 bool FileExists(const std::string& path);
 bool FolderExists(const std::string& path);
+// Creates the folder and its missing parents; true when it exists afterwards.
+bool CreateFolder(const std::string& folder);
 // The file's last-write time as a DOS date-time (date high, time low, local time); 0 on
 // failure.
 std::uint32_t FileDosDateTime(const std::string& path);
