@@ -40,6 +40,7 @@ STUB_EXE = "stub/pkgstub.exe"
 TRACE_VIEWER_EXE = "tests/wine/traceviewer.exe"
 MESSAGE_RECORDER_EXE = "tests/wine/msgrecorder.exe"
 RAW_RUN_EXE = "tests/wine/rawrun.exe"
+WINDOW_TEXT_EXE = "tests/wine/windowtext.exe"
 
 
 class HarnessError(RuntimeError):
@@ -509,6 +510,26 @@ class Harness:
                 raise HarnessError(f"no window {name or cls!r}")
             time.sleep(0.02)
 
+    def window_texts(self, title):
+        """Texts of the visible window with this exact title and of its child windows
+        (line breaks as "\\n"), read through WM_GETTEXT; [] when there is none."""
+        code, out = self.run_capture(self.program(WINDOW_TEXT_EXE), [title], timeout=30)
+        return [line.split(" ", 2)[2] if line.startswith("child ") and line.count(" ") >= 2 else ""
+                for line in out.splitlines() if line.startswith("child ")] if code == 0 else []
+
+    def wait_for_box(self, title, fragment, timeout=30):
+        """Waits for a visible window titled title whose texts contain fragment; returns
+        its X window id and all its texts joined."""
+        deadline = time.time() + timeout
+        while True:
+            window = self.find_window(name=f"^{title}$", timeout=max(1, deadline - time.time()))
+            texts = " ".join(self.window_texts(title))
+            if fragment in texts:
+                return window, texts
+            if time.time() > deadline:
+                raise HarnessError(f"window {title!r} shows {texts!r}, not {fragment!r}")
+            time.sleep(0.2)
+
     def window_gone(self, window, timeout=10):
         return self.wait_until(lambda: window not in self._xdotool("search", "--onlyvisible", "--name", ".*"),
                                timeout)
@@ -551,9 +572,10 @@ def english_language_block(**keys):
 
 
 def append_package(exe, config=("http://", ".info", ".exe", "", ""), language=None, download=None,
-                   flags=0, is_agent=False, records=(), checksum=1234):
+                   flags=0, is_agent=False, records=(), checksum=1234, raw_records=()):
     """Appends a package (header blocks, stored records, trailer) to the file exe.
-    records: (header line, bytes) pairs written as stored records."""
+    records: (header line, bytes) pairs written as stored records; raw_records: complete
+    records (length word and body) appended after them as they are."""
     exe = Path(exe)
     data = bytearray(exe.read_bytes())
     start = len(data)
@@ -567,7 +589,10 @@ def append_package(exe, config=("http://", ".info", ".exe", "", ""), language=No
     for header, body in records:
         raw = header.encode("latin-1") + b"\0" + body
         data += struct.pack("<i", -len(raw)) + raw
-    trailer = struct.pack("<BBHIIII8s9IBBBBBB", 1, len(blocks), 0, start, len(records), TRAILER_MAGIC, checksum,
+    for raw in raw_records:
+        data += raw
+    count = len(records) + len(raw_records)
+    trailer = struct.pack("<BBHIIII8s9IBBBBBB", 1, len(blocks), 0, start, count, TRAILER_MAGIC, checksum,
                           bytes(8), *([0] * 9), 0, flags, 1 if download is not None else 0, 0, 0,
                           1 if is_agent else 0)
     data += trailer + struct.pack("<I", len(trailer) + 4)
