@@ -378,8 +378,9 @@ class Harness:
         return subprocess.Popen(["wine", str(exe)] + [str(a) for a in args], env=env or self.env,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, cwd=str(self.work_root))
 
-    def run_raw(self, command_line, timeout=20, windows_env=None):
-        """Runs an exact Windows command line (program first); returns the exit code.
+    def run_raw(self, command_line, timeout=20, windows_env=None, output=False):
+        """Runs an exact Windows command line (program first); returns the exit code, or
+        with output=True (exit code, what the program and its children wrote).
         windows_env: variables set in the program's Windows environment (e.g. TEMP, which
         wine otherwise takes from its registry)."""
         env = dict(self.env)
@@ -388,7 +389,7 @@ class Harness:
             env["KEB_RAW_SETENV"] = "\n".join(f"{k}={v}" for k, v in windows_env.items())
         self.work_root.mkdir(parents=True, exist_ok=True)
         result = _run(["wine", str(self.program(RAW_RUN_EXE))], env, timeout, cwd=str(self.work_root))
-        return result.returncode
+        return (result.returncode, result.stdout.decode("latin-1")) if output else result.returncode
 
     def run_capture(self, exe, args=(), timeout=60):
         """Runs a (console) Windows program with args; returns (exit code, its output as text)."""
@@ -396,16 +397,17 @@ class Harness:
         result = _run(["wine", str(exe)] + [str(a) for a in args], self.env, timeout, cwd=str(self.work_root))
         return result.returncode, result.stdout.decode("latin-1")
 
-    def run_stub(self, exe=None, args="", timeout=20, quote_program=True, windows_env=None):
+    def run_stub(self, exe=None, args="", timeout=20, quote_program=True, windows_env=None, output=False):
         """Runs a stub (pkgstub.exe by default) with args (a raw text or a list) under a
-        time limit and returns its exit code. The program is written quoted unless
+        time limit and returns its exit code (with output=True: and the text written to
+        the standard output, the engine's included). The program is written quoted unless
         quote_program is False."""
         exe = Path(exe) if exe else self.stub_exe
         program = windows_path(exe)
         if quote_program:
             program = f'"{program}"'
         tail = quote_args(args)
-        return self.run_raw(program + (" " + tail if tail else ""), timeout, windows_env)
+        return self.run_raw(program + (" " + tail if tail else ""), timeout, windows_env, output)
 
     def start_stub(self, exe, args="", windows_env=None):
         """Starts a stub in the background (for tests that drive its windows); returns the
