@@ -25,6 +25,8 @@ import tempfile
 import time
 from pathlib import Path
 
+import winharness as w
+
 HERE = Path(__file__).resolve().parent
 ODD_SERVER = HERE / "oddserver.py"
 PORT80_LOCK = Path("/tmp/keb-http-port80.lock")
@@ -49,27 +51,16 @@ def _accepts(port):
         return False
 
 
-def _is_process(pid, fragment):
-    try:
-        return fragment in Path(f"/proc/{pid}/cmdline").read_bytes().decode(errors="replace")
-    except OSError:
-        return False
-
-
 def _stop_pid(proc_or_pid, fragment, timeout=5):
+    """Stops the process (a Popen or a pid) when its command line still holds fragment:
+    SIGTERM, then SIGKILL after timeout seconds."""
     pid = proc_or_pid.pid if hasattr(proc_or_pid, "pid") else proc_or_pid
-    if not _is_process(pid, fragment):
+    if not w._is_process(pid, fragment):
         return
     os.kill(pid, signal.SIGTERM)
-    deadline = time.time() + timeout
-    while time.time() < deadline and _is_process(pid, fragment):
-        if hasattr(proc_or_pid, "poll") and proc_or_pid.poll() is not None:
-            return
-        time.sleep(0.02)
-    if _is_process(pid, fragment):
+    if not w._wait_pid_gone(pid, timeout) and w._is_process(pid, fragment):
         os.kill(pid, signal.SIGKILL)
-    if hasattr(proc_or_pid, "wait"):
-        proc_or_pid.wait(timeout)
+        w._wait_pid_gone(pid, timeout)
 
 
 class _Server:

@@ -420,6 +420,26 @@ class Harness:
         return subprocess.Popen(["wine", str(self.program(RAW_RUN_EXE))], env=env, cwd=str(self.work_root),
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
+    def kill_programs_in(self, folder):
+        """Ends every wine process whose program lies in folder, a Linux folder or a Windows
+        path such as "C:\\users" (a test that failed half-way may leave a stub waiting in a
+        box; another start of the same file would then do nothing). By process id, SIGKILL."""
+        text = str(folder)
+        windows = text if len(text) > 2 and text[1] == ":" else windows_path(folder)
+        wanted = windows.rstrip("\\").lower() + "\\"
+        for proc in Path("/proc").iterdir():
+            if not proc.name.isdigit():
+                continue
+            try:
+                cmdline = (proc / "cmdline").read_bytes().decode(errors="replace").lower()
+            except OSError:
+                continue
+            if wanted in cmdline.replace("/", "\\"):
+                try:
+                    os.kill(int(proc.name), signal.SIGKILL)
+                except OSError:
+                    pass
+
     def trace_viewer(self, name="trace"):
         """A TraceViewer (use with `with`), writing to a file in the work folder."""
         self.work_root.mkdir(parents=True, exist_ok=True)

@@ -18,6 +18,9 @@ class StubDownloadTest(unittest.TestCase):
     def setUpClass(cls):
         cls.h = w.Harness.from_environment()
 
+    def tearDown(self):
+        self.h.kill_programs_in(self.work)
+
     def setUp(self):
         self.work = self.h.work_dir("stubdl_" + self._testMethodName)
         self.report = self.work / "report.txt"
@@ -96,6 +99,7 @@ class StubDownloadTest(unittest.TestCase):
                     stub = self.h.start_stub(self.stub(server.url(path)), "")
                     if case == "abort":
                         window = self.h.find_window(name="^Brisel Installation Suite$", timeout=60)
+                        self.assertIn("Downloading File...", self.h.window_texts("Brisel Installation Suite"))
                         self.h.key(window, "alt+F4")
                         box, _ = self.h.wait_for_box("Error", "Download Aborted", timeout=60)
                     else:

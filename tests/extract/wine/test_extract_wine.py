@@ -24,6 +24,9 @@ class ExtractTest(unittest.TestCase):
     def setUpClass(cls):
         cls.h = w.Harness.from_environment()
 
+    def tearDown(self):
+        self.h.kill_programs_in(self.work)
+
     def setUp(self):
         self.work = self.h.work_dir("extract_" + self._testMethodName)
         self.report = self.work / "report.txt"
@@ -77,6 +80,16 @@ class ExtractTest(unittest.TestCase):
         exe = tp.build(self.h, self.engine(exit=3), self.work / "setup.exe", "--engine", "testengine.exe")
         self.assertEqual(self.h.run_stub(exe, "", timeout=90), 3)
         self.assertEqual(tp.Report(self.report)["show"], str(1))  # SW_SHOWNORMAL
+
+    def test_engine_that_cannot_be_started_fails_the_setup(self):
+        exe = tp.build(self.h, self.engine(), self.work / "setup.exe", "--engine", "engine.cfg")
+        code, trace = self.run_hidden(exe)
+        self.assertEqual(code, 1, trace)
+        self.assertTrue(any(" Engine not started: " in line for line in trace), trace)
+        stub = self.h.start_stub(exe, "")
+        box, _ = self.h.wait_for_box("Error", "Unable to start the setup program!", timeout=60)
+        self.h.key(box, "Return")
+        self.assertEqual(stub.wait(60), 1)
 
     def test_completion_atom_decides_whether_shortcuts_are_removed(self):
         for deletes_atom in (True, False):
@@ -160,9 +173,9 @@ class ExtractTest(unittest.TestCase):
                 stub = self.h.start_stub(exe, args)
                 box, _ = self.h.wait_for_box("Error", "Bad CRC!")
                 if name == "damaged record":
-                    folders = [f for f in (self.h.prefix / TEMP).glob("SETUP_*") if (f / "testengine.exe").exists()]
-                    self.assertEqual(len(folders), 1)
-                    self.assertEqual(sorted(p.name for p in folders[0].iterdir()), ["engine.cfg", "testengine.exe"],
+                    # The working folder is named by the time half of the stub file's date.
+                    folder = self.h.prefix / TEMP / f"SETUP_{tp.dos_date(exe) & 0xFFFF}"
+                    self.assertEqual(sorted(p.name for p in folder.iterdir()), ["engine.cfg", "testengine.exe"],
                                      "no part of the damaged file stays")
                 self.h.key(box, "Return")
                 self.assertEqual(stub.wait(60), 1)

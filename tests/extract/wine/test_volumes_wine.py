@@ -17,6 +17,10 @@ class VolumeTest(unittest.TestCase):
     def setUpClass(cls):
         cls.h = w.Harness.from_environment()
 
+    def tearDown(self):
+        self.h.kill_programs_in(self.work)
+        self.h.kill_programs_in("C:\\users\\root\\Temp")  # the temporary copy of the stub
+
     def setUp(self):
         self.work = self.h.work_dir("volumes_" + self._testMethodName)
         self.report = self.work / "report.txt"
