@@ -43,12 +43,6 @@ class FileOutputWin : public ExtractionOutput {
 
 }  // namespace
 
-std::uint64_t FileSizeOf(const std::string& path) {
-  WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return 0;
-  return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-}
-
 ExtractionHostWin::ExtractionHostWin(std::string promptCaption, std::string buttonList, int charset)
     : caption_(std::move(promptCaption)), buttons_(std::move(buttonList)), charset_(charset) {}
 
@@ -57,13 +51,13 @@ bool ExtractionHostWin::FileExists(const std::string& path) { return stub::FileE
 bool ExtractionHostWin::CreateFolder(const std::string& folder) { return stub::CreateFolder(folder); }
 
 std::unique_ptr<ExtractionOutput> ExtractionHostWin::OpenOutput(const std::string& path, bool append) {
-  const std::int64_t former = append && stub::FileExists(path) ? static_cast<std::int64_t>(FileSizeOf(path)) : -1;
+  const std::int64_t former = append && stub::FileExists(path) ? static_cast<std::int64_t>(stub::FileSize(path)) : -1;
   // Opening creates the file (or empties it), so that an empty record still makes one.
   if (!WriteFileData(path, nullptr, 0, 0, append)) return nullptr;
   return std::make_unique<FileOutputWin>(path, former);
 }
 
-std::uint64_t ExtractionHostWin::FileSize(const std::string& path) { return FileSizeOf(path); }
+std::uint64_t ExtractionHostWin::FileSize(const std::string& path) { return stub::FileSize(path); }
 
 double ExtractionHostWin::FreeBytes(const std::string& path) { return FreeSpace(FolderPart(path)); }
 

@@ -30,7 +30,4 @@ class ExtractionHostWin : public ExtractionHost {
   int charset_;
 };
 
-// Size of a file in bytes; 0 when it does not exist.
-std::uint64_t FileSizeOf(const std::string& path);
-
 }  // namespace stub

@@ -1,7 +1,5 @@
 #include "core/win/PackageRun.h"
 
-#include <cstdlib>
-
 #include "core/Extraction.h"
 #include "core/MainFlowHooks.h"
 #include "core/TempSpace.h"

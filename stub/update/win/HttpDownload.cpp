@@ -8,6 +8,7 @@
 #include "update/win/WinInetLibrary.h"
 #include "util/DebugLog.h"
 #include "util/PathText.h"
+#include "util/win/SystemQueries.h"
 
 namespace stub {
 
@@ -182,12 +183,6 @@ class DataSink {
   HANDLE file_ = INVALID_HANDLE_VALUE;
 };
 
-std::uint64_t FileSizeOf(const std::string& path) {
-  WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return ~0ull;
-  return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-}
-
 }  // namespace
 
 bool InternetIsConnected(std::string& errorText) {
@@ -267,7 +262,7 @@ HttpDownloadResult HTTP_DownloadFile_Incremental(HWND owner, const std::string& 
         }
         sink.Close();
         if (DownloadAbortRequested()) result.error = kDownloadAbortedText;
-        if (!target.empty() && FileSizeOf(sideFile) == result.contentLength) {
+        if (!target.empty() && FileExists(sideFile) && FileSize(sideFile) == result.contentLength) {
           DeleteFileA(target.c_str());
           result.targetWritten = MoveFileA(sideFile.c_str(), target.c_str()) != FALSE;
         }
