@@ -108,7 +108,11 @@ inline ::testing::AssertionResult InOrder(const std::vector<std::string>& lines,
   size_t at = 0;
   for (const std::string& needle : needles) {
     while (at < lines.size() && lines[at].find(needle) == std::string::npos) ++at;
-    if (at == lines.size()) return ::testing::AssertionFailure() << "missing, or out of order: \"" << needle << "\"";
+    if (at == lines.size()) {
+      auto failure = ::testing::AssertionFailure() << "missing, or out of order: \"" << needle << "\"; in:";
+      for (size_t i = 0; i < lines.size() && i < 60; ++i) failure << "\n  " << lines[i];
+      return failure;
+    }
     ++at;
   }
   return ::testing::AssertionSuccess();
