@@ -66,8 +66,10 @@ class WorkDir {
  public:
   WorkDir() {
     const char* base = getenv("KEB_TEST_WORK");
-    std::string templ = std::string(base && *base ? base : ".") + "/work-XXXXXX";
-    std::filesystem::create_directories(std::filesystem::path(templ).parent_path());
+    std::error_code ec;
+    std::string templ =
+        std::filesystem::absolute(base && *base ? base : ".", ec).string() + "/work-XXXXXX";  // tests change folder
+    std::filesystem::create_directories(std::filesystem::path(templ).parent_path(), ec);
     path_ = mkdtemp(&templ[0]) ? templ : "";
   }
   ~WorkDir() {

@@ -2,18 +2,15 @@
 // same request issued bare on the simulated device and through the call layer
 // alone: the difference to the call layer is what the exported function and
 // the facade add (goal: under 2 us per call). Tracing is off, as in production.
-#include <fcntl.h>
 #include <sched.h>
-#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <vector>
 
+#include "bench_bare_request.h"
 #include "keb_inter.h"
 #include "kebbapi_inter.h"
 #include "kelbapi.h"
@@ -34,16 +31,8 @@ void PrivateTmpIfRoot() {
 
 int main(int argc, char** argv) {
   const long n = argc > 1 ? std::atol(argv[1]) : 200000;
-  unsetenv("KEBSIM_LOG");  // the bare device, without a request log
-  unsetenv("KEBSIM_CONFIG");
-  unsetenv("KEBSIM_STATE");
 #ifdef KEBSIM_PRELOAD
-  // Started without the simulator (as by "./run bench"): start again with it.
-  if (!getenv("KEB_BENCH_REEXEC")) {
-    setenv("KEB_BENCH_REEXEC", "1", 1);
-    setenv("LD_PRELOAD", KEBSIM_PRELOAD, 1);
-    execv("/proc/self/exe", argv);
-  }
+  benchsim::UseBareSimulator(argv, KEBSIM_PRELOAD);
 #endif
   PrivateTmpIfRoot();
   if (Init() != TRUE) {
@@ -54,22 +43,7 @@ int main(int argc, char** argv) {
   uint32_t version = 0;
   if (DRV_Connect("/dev/kebbapi", &fd, &version) != 0) return 1;
 
-  // Bare: one record and buffers prepared once.
-  std::vector<uint8_t> in(1024, 0), out(1024, 0), data(4, 0);
-  uint32_t sig = BAPI_SIG_VRXNV, code = 3;
-  uint16_t token = 0x10;
-  std::memcpy(&in[2], &sig, 4);
-  std::memcpy(&in[6], &code, 4);
-  std::memcpy(&in[10], &token, 2);
-  tagDrvBapiControl rec;
-  std::memset(&rec, 0, sizeof rec);
-  rec.pCtrlIn = reinterpret_cast<uintptr_t>(in.data());
-  rec.ulCtrlInLength = 1024;
-  rec.pCtrlOut = reinterpret_cast<uintptr_t>(out.data());
-  rec.ulCtrlOutLength = 1024;
-  rec.pDataOut = reinterpret_cast<uintptr_t>(data.data());
-  rec.ulDataOutLength = 4;
-
+  benchsim::BareTokenRead bareRead(0x10);
   USHORT value = 0, err = 0;
   long failures = 0;
   // The three loops take turns in short rounds; each keeps its best round, so
@@ -79,7 +53,7 @@ int main(int argc, char** argv) {
   double best[3] = {1e9, 1e9, 1e9};
   for (int round = -1; round < rounds; ++round) {  // round -1 warms up
     auto t0 = Clock::now();
-    for (long i = 0; i < perRound; ++i) ioctl(fd, BIOS_API_IOC_CALL, &rec);
+    for (long i = 0; i < perRound; ++i) bareRead.Issue(fd);
     auto t1 = Clock::now();
     for (long i = 0; i < perRound; ++i) failures += DRV_NvramReadTokenBitArray(fd, 0x10, &value) != 0;
     auto t2 = Clock::now();
