@@ -1,5 +1,5 @@
 // Records that cross the BIOS API library's boundary unchanged between the
-// caller and the BIOS; the library only knows their sizes. Part of the public
+// caller and the BIOS; the library only knows their sizes. They belong to the public
 // interface: usable from C and C++ (the boot order list from C++ only).
 #pragma once
 
