@@ -27,23 +27,7 @@ DebugLogState& State() {
   return state;
 }
 
-LogClock LocalNow() {
-  LogClock clock;
-  std::time_t now = std::time(nullptr);
-  std::tm parts{};
-#ifdef _WIN32
-  localtime_s(&parts, &now);
-#else
-  localtime_r(&now, &parts);
-#endif
-  clock.day = parts.tm_mday;
-  clock.month = parts.tm_mon + 1;
-  clock.year = parts.tm_year + 1900;
-  clock.hour = parts.tm_hour;
-  clock.minute = parts.tm_min;
-  clock.second = parts.tm_sec;
-  return clock;
-}
+LogClock LocalNow() { return LocalDateTimeOf(std::time(nullptr)); }
 
 }  // namespace
 

@@ -464,7 +464,7 @@ def english_language_block(**keys):
 
 
 def append_package(exe, config=("http://", ".info", ".exe", "", ""), language=None, download=None,
-                   flags=0, is_agent=False, records=(), checksum=1234):
+                   flags=0, is_agent=False, records=(), checksum=1234, install_agent=False):
     """Appends a package (header blocks, stored records, trailer) to the file exe.
     records: (header line, bytes) pairs written as stored records."""
     exe = Path(exe)
@@ -481,8 +481,8 @@ def append_package(exe, config=("http://", ".info", ".exe", "", ""), language=No
         raw = header.encode("latin-1") + b"\0" + body
         data += struct.pack("<i", -len(raw)) + raw
     trailer = struct.pack("<BBHIIII8s9IBBBBBB", 1, len(blocks), 0, start, len(records), TRAILER_MAGIC, checksum,
-                          bytes(8), *([0] * 9), 0, flags, 1 if download is not None else 0, 0, 0,
-                          1 if is_agent else 0)
+                          bytes(8), *([0] * 9), 0, flags, 1 if download is not None else 0, 0,
+                          1 if install_agent else 0, 1 if is_agent else 0)
     data += trailer + struct.pack("<I", len(trailer) + 4)
     exe.write_bytes(bytes(data))
     return exe
