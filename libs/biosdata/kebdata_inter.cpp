@@ -24,7 +24,9 @@ uint32_t HeaderBytes(const TableScan& scan) {
 }
 
 bool IsTableAt(const TableScan& scan, const uint8_t* area, uint32_t areaSize, uint32_t offset) {
-  if (std::memcmp(area + offset, scan.signature, sizeof scan.signature) != 0) return false;
+  if (area[offset] != scan.signature[0] ||
+      std::memcmp(area + offset, scan.signature, sizeof scan.signature) != 0)
+    return false;
   uint32_t room = areaSize - offset;
   uint32_t length = scan.fixedLength;
   if (!length) {
@@ -55,7 +57,12 @@ std::vector<TableHit> ScanTables(const TableScan& scan, const uint8_t* area, uin
 long NvtFind(const uint8_t* area, uint32_t areaSize, const uint8_t* token, size_t tokenLength) {
   uint32_t size = std::min(kNvtSearchSize, areaSize);
   if (!area || !token || tokenLength == 0 || tokenLength > size) return -1;
-  for (size_t p = 0; p + tokenLength <= size; ++p)
+  const size_t last = size - tokenLength;  // the token must end within the searched bytes
+  for (size_t p = 0; p <= last; ++p) {
+    const void* first = std::memchr(area + p, token[0], last - p + 1);
+    if (!first) break;
+    p = static_cast<size_t>(static_cast<const uint8_t*>(first) - area);
     if (std::memcmp(area + p, token, tokenLength) == 0) return static_cast<long>(p);
+  }
   return -1;
 }
