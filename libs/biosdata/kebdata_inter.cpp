@@ -24,9 +24,7 @@ uint32_t HeaderBytes(const TableScan& scan) {
 }
 
 bool IsTableAt(const TableScan& scan, const uint8_t* area, uint32_t areaSize, uint32_t offset) {
-  if (area[offset] != scan.signature[0] ||
-      std::memcmp(area + offset, scan.signature, sizeof scan.signature) != 0)
-    return false;
+  if (std::memcmp(area + offset, scan.signature, sizeof scan.signature) != 0) return false;
   uint32_t room = areaSize - offset;
   uint32_t length = scan.fixedLength;
   if (!length) {
@@ -47,6 +45,10 @@ std::vector<TableHit> ScanTables(const TableScan& scan, const uint8_t* area, uin
   if (!area || areaSize < sizeof scan.signature) return hits;
   uint32_t last = std::min(scan.lastOffset, areaSize - static_cast<uint32_t>(sizeof scan.signature));
   for (uint32_t offset = scan.firstOffset; offset <= last; ++offset) {
+    // Jump to the next candidate: the first signature byte.
+    const void* next = std::memchr(area + offset, scan.signature[0], last - offset + 1);
+    if (!next) break;
+    offset = static_cast<uint32_t>(static_cast<const uint8_t*>(next) - area);
     if (!IsTableAt(scan, area, areaSize, offset)) continue;
     hits.push_back({offset, area[offset + scan.valueByte]});
     if (scan.firstHitOnly) break;
