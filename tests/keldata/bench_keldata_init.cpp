@@ -19,15 +19,23 @@
 #include "keb_inter.h"
 #include "keldata.h"
 #include "keldata_object.h"
+#include "sim_bench.h"
 
 namespace {
 
+// Microseconds per run: the best of five rounds, so that other work on the
+// machine disturbs the figures less.
 double MicrosPerRun(long n, const std::function<bool()>& run, long* failures) {
   for (int i = 0; i < 20; ++i) run();  // warm-up
-  auto t0 = std::chrono::steady_clock::now();
-  for (long i = 0; i < n; ++i) *failures += run() ? 0 : 1;
-  auto t1 = std::chrono::steady_clock::now();
-  return 1e6 * std::chrono::duration<double>(t1 - t0).count() / static_cast<double>(n);
+  double best = 0;
+  for (int round = 0; round < 5; ++round) {
+    auto t0 = std::chrono::steady_clock::now();
+    for (long i = 0; i < n; ++i) *failures += run() ? 0 : 1;
+    auto t1 = std::chrono::steady_clock::now();
+    double us = 1e6 * std::chrono::duration<double>(t1 - t0).count() / static_cast<double>(n);
+    if (round == 0 || us < best) best = us;
+  }
+  return best;
 }
 
 bool Bare(std::vector<uint8_t>& area) {
@@ -58,17 +66,9 @@ bool Bare(std::vector<uint8_t>& area) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const long n = argc > 1 ? std::atol(argv[1]) : 2000;
-  unsetenv("KEBSIM_LOG");  // the built-in machine, without a request log
-  unsetenv("KEBSIM_CONFIG");
-  unsetenv("KEBSIM_STATE");
+  const long n = argc > 1 ? std::atol(argv[1]) : 500;
 #ifdef KEBSIM_PRELOAD
-  // Started without the simulator (as by "./run bench"): start again with it.
-  if (!getenv("KEB_BENCH_REEXEC")) {
-    setenv("KEB_BENCH_REEXEC", "1", 1);
-    setenv("LD_PRELOAD", KEBSIM_PRELOAD, 1);
-    execv("/proc/self/exe", argv);
-  }
+  simtest::BenchUnderSimulator(argv, KEBSIM_PRELOAD);
 #endif
   std::vector<uint8_t> area(KELDATA_BIOS_AREA_SIZE);
   if (!Bare(area)) {
@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
     return ok;
   }, &failures);
 #endif
-  std::printf("keldata start-up on the simulated machine (%ld runs, %ld failed)\n", n, failures);
+  std::printf("keldata start-up on the simulated machine (5 rounds of %ld runs, best round; %ld failed)\n", n, failures);
   std::printf("  bare requests and SMBIOS reads : %9.1f us/run\n", bare);
   std::printf("  DataLoad + IndexCreate         : %9.1f us/run  (library's own work: %.1f us)\n", facade,
               facade - bare);

@@ -32,6 +32,30 @@ std::vector<std::pair<long, int>> Items(CSharedObject& lib, int id) {
   return out;
 }
 
+// One table placed into an otherwise empty BIOS area, and where LinkData finds it.
+struct TableCase {
+  const char* what;
+  std::function<void(BiosImage&)> place;
+  int id;
+  long offset;  // -1: not found
+};
+
+// Each case on a machine of its own; a table found never reaches past the area.
+void ExpectTables(const std::vector<TableCase>& cases) {
+  for (const TableCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    BiosImage image;
+    c.place(image);
+    Machine m(image);
+    CSharedObject lib;
+    long got = OffsetOf(lib, c.id);
+    EXPECT_EQ(c.offset, got);
+    if (got >= 0) {
+      EXPECT_LE(got + long(KelDataObjectSize(c.id, Area(lib) + got)), long(kAreaSize));
+    }
+  }
+}
+
 TEST(KelDataIndex, EveryIdOfAFullMachine) {
   BiosImage image;
   image.Put(0x1000, "BCPNV ")
@@ -81,13 +105,7 @@ TEST(KelDataIndex, EveryIdOfAFullMachine) {
 }
 
 TEST(KelDataIndex, ScanRangesEndAtTheirLastOffsets) {
-  struct Case {
-    const char* what;
-    std::function<void(BiosImage&)> place;
-    int id;
-    long offset;  // -1: not found
-  };
-  const Case cases[] = {
+  ExpectTables({
       {"BIOS API entry at the first offset", [](BiosImage& i) { i.BiosApi(0x10000, 1); }, 10000, 0x10000},
       {"BIOS API entry below the F segment", [](BiosImage& i) { i.BiosApi(0xFFF0, 1); }, 10000, -1},
       {"BIOS API entry at the last offset", [](BiosImage& i) { i.BiosApi(0x1FFE7, 1); }, 10000, 0x1FFE7},
@@ -105,25 +123,11 @@ TEST(KelDataIndex, ScanRangesEndAtTheirLastOffsets) {
       {"BCPNV at 0xFFFA", [](BiosImage& i) { i.Put(0xFFFA, "BCPNV "); }, 10003, 0xFFFA},
       {"BCPNV at 0xFFFB", [](BiosImage& i) { i.Put(0xFFFB, "BCPNV "); }, 10003, -1},
       {"BCPNV without its blank", [](BiosImage& i) { i.Put(0x100, "BCPNV!"); }, 10003, -1},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    BiosImage image;
-    c.place(image);
-    Machine m(image);
-    CSharedObject lib;
-    EXPECT_EQ(c.offset, OffsetOf(lib, c.id));
-  }
+  });
 }
 
 TEST(KelDataIndex, TableLengthsAndChecksums) {
-  struct Case {
-    const char* what;
-    std::function<void(BiosImage&)> place;
-    int id;
-    long offset;
-  };
-  const Case cases[] = {
+  ExpectTables({
       {"PC lock of 255 bytes that fits", [](BiosImage& i) { i.PcLock(0x1FF00, 255, 1); }, 10001, 0x1FF00},
       {"PC lock whose length runs past the area",
        [](BiosImage& i) { i.Put(0x1FFF0, "CCXZ").Byte(0x1FFF4, 0x20); }, 10001, -1},
@@ -137,20 +141,7 @@ TEST(KelDataIndex, TableLengthsAndChecksums) {
       {"BIOS API entry with a bad checksum", [](BiosImage& i) { i.BiosApi(0x10000, 1, false); }, 10000, -1},
       {"BIOS API entry after a bad one",
        [](BiosImage& i) { i.BiosApi(0x10000, 1, false).BiosApi(0x10040, 2); }, 10000, 0x10040},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    BiosImage image;
-    c.place(image);
-    Machine m(image);
-    CSharedObject lib;
-    long got = OffsetOf(lib, c.id);
-    EXPECT_EQ(c.offset, got);
-    if (got >= 0) {
-      size_t size = KelDataObjectSize(c.id, Area(lib) + got);
-      EXPECT_LE(got + long(size), long(kAreaSize));
-    }
-  }
+  });
 }
 
 TEST(KelDataSmBios, MissingFilesLeaveOnlyTheirIdsOut) {
