@@ -33,6 +33,14 @@ enum : unsigned {
       g_trc.OutTV2((level), KEB_SIG, (category), (text), __VA_ARGS__);        \
   } while (0)
 
+// The same under a signature the caller names (a helper tracing for its caller,
+// or a text that differs from the compiler's).
+#define KEB_TRACE_AS(level, signature, category, text, ...)                   \
+  do {                                                                        \
+    if (g_trc.IsEnabled())                                                    \
+      g_trc.OutTV2((level), (signature), (category), (text), __VA_ARGS__);    \
+  } while (0)
+
 class CArdoTrace {
  public:
   CArdoTrace();

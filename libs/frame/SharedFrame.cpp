@@ -1,0 +1,62 @@
+// CSharedObject::Init of both libraries: trace settings, the role on the
+// start-up pipe, and the server's or the client's part after it.
+#include "SharedFrame.h"
+
+#include <cstdio>
+#include <new>
+
+#include "ArdoTrace.h"
+#include "Msc.h"
+
+const char kFrameTraceDir[] = "/opt/corvalin/trace/";
+
+namespace {
+
+// Both libraries trace their Init under the same signature.
+const char kInitSig[] = "BOOL CSharedObject::Init()";
+const int kAttempts = 2;
+// Attempts that found another process's pipe do not count against kAttempts,
+// up to this many: when several processes start at once, the pipe a process
+// made after removing a stale one may already be replaced by a newer one.
+const int kPeerPipeRetries = 16;
+
+}  // namespace
+
+void FrameProfilePath(const char* pszCfgFile, char* path, int size) {
+  if (MscFileExists(pszCfgFile))
+    snprintf(path, static_cast<size_t>(size), "%s", pszCfgFile);
+  else
+    snprintf(path, static_cast<size_t>(size), "%s%s", kFrameTraceDir, pszCfgFile);
+}
+
+BOOL FrameInit(const FrameValues& values, CTInterface<SHAREDINFO>*& pInterface,
+               const std::function<BOOL()>& serverWork) {
+  char profile[kMscPathSize];
+  FrameProfilePath(values.pszCfgFile, profile, sizeof profile);
+  g_trc.Enable_By_Profile(profile, true);
+  KEB_TRACE_AS(TRC_INFO, kInitSig, TRC_ENTER, "", "%s", "");
+
+  delete pInterface;
+  pInterface = new (std::nothrow) CTInterface<SHAREDINFO>();
+  bool taken = false;
+  int failed = 0, peerPipes = 0;
+  while (pInterface && !taken && failed < kAttempts) {
+    taken = pInterface->Open(values.pszFifoName, IF_TYPE_SERVER) != FALSE;
+    if (taken) break;
+    pInterface->Kill(values.pszFifoName);
+    if (pInterface->PeerPipeFound() && peerPipes < kPeerPipeRetries) ++peerPipes;
+    else ++failed;
+  }
+
+  BOOL ret = FALSE;
+  if (taken && pInterface->m_eType == IF_TYPE_SERVER) {
+    pInterface->SharedGet()->ulVersion = values.ulVersion;
+    values.pfnTracePublished(values.ulVersion);
+    ret = serverWork();
+  } else if (taken) {
+    if (SHAREDINFO* shared = pInterface->SharedGet()) values.pfnTraceServerVersion(shared->ulVersion);
+    ret = TRUE;
+  }
+  KEB_TRACE_AS(TRC_INFO, kInitSig, TRC_LEAVE, "", "ret=%s", ret ? "true" : "false");
+  return ret;
+}
