@@ -7,14 +7,14 @@
 #include <new>
 
 #include "ArdoTrace.h"
-#include "Msc.h"
+#include "SharedFrame.h"
 #include "keb_inter.h"
 #include "kebdata_inter.h"
 
 namespace {
 
 const char kDataDevice[] = "/dev/kebdata";
-const char kTraceFolderFormat[] = "/opt/corvalin/trace/%s";
+const char kInitSig[] = "BOOL CSharedObject::Init()";
 
 const char* TrueFalse(bool f) { return f ? "true" : "false"; }
 
@@ -24,20 +24,24 @@ void VersionText(char* buffer, unsigned major, unsigned minor, unsigned patch) {
   if (buffer) std::snprintf(buffer, KELDATA_VERSION_TEXT_SIZE, "%1.1u.%1.1u.%1.1u", major, minor, patch);
 }
 
+void TracePublished(uint32_t) {
+  KEB_TRACE_AS(TRC_VERBOSE, kInitSig, TRC_INTERNAL, "version info was published to clients", "%s", "");
+}
+
+void TraceServerVersion(uint32_t ulVersion) {
+  KEB_TRACE_AS(TRC_VERBOSE, kInitSig, TRC_INTERNAL, "", "Server reports version %d", static_cast<int>(ulVersion));
+}
+
+const FrameValues kFrameValues = {g_szCfgFile, g_szFifoName, kKelDataPublishedVersion, TracePublished,
+                                  TraceServerVersion};
+
 }  // namespace
 
-BOOL CSharedObject::Init() {
-  // The trace settings come from the profile in the current directory, else
-  // from the trace folder.
-  char profile[kMscPathSize];
-  if (MscFileExists(g_szCfgFile)) std::snprintf(profile, sizeof profile, "%s", g_szCfgFile);
-  else std::snprintf(profile, sizeof profile, kTraceFolderFormat, g_szCfgFile);
-  g_trc.Enable_By_Profile(profile, true);
-  KEB_TRACE(TRC_INFO, TRC_ENTER, "", "%s", "");
-  BOOL ret = DataLoad();
-  KEB_TRACE(TRC_INFO, TRC_LEAVE, "", "ret=%s", TrueFalse(ret));
-  return ret;
-}
+CSharedObject::~CSharedObject() { delete m_pInterface; }
+
+// The frame decides the role; the serving process then loads the BIOS area,
+// a client loads it on first need.
+BOOL CSharedObject::Init() { return FrameInit(kFrameValues, m_pInterface, [this] { return DataLoad(); }); }
 
 BOOL CSharedObject::DataLoad() {
   KEB_TRACE(TRC_INFO, TRC_ENTER, "", "%s", "");

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 
+#include "CTInterface.h"
 #include "KebTypes.h"
 
 // One indexed object.
@@ -22,6 +23,9 @@ class CSharedObject {
   typedef std::multimap<int, CIndexItem> IndexMap;
 
   CSharedObject() = default;
+  // Releases the SMBIOS buffers, the index and the frame's interface object
+  // (which removes the start-up pipe if this process made it).
+  ~CSharedObject();
   CSharedObject(const CSharedObject&) = delete;
   CSharedObject& operator=(const CSharedObject&) = delete;
 
@@ -55,6 +59,7 @@ class CSharedObject {
   ULONG m_ulBiosDataSz = 0;                       // size of that copy; 0 while there is none
   IndexMap m_Index;                               // several items may share an id
   std::list<std::unique_ptr<uint8_t[]>> m_SmBiosBuffers;  // every SMBIOS file loaded
+  CTInterface<SHAREDINFO>* m_pInterface = nullptr;        // the frame's state; null until Init
 };
 
 // Library globals of keldata.
@@ -62,5 +67,7 @@ extern CSharedObject g_SharedObject;
 extern const char g_szCfgFile[];
 extern const char g_szFifoName[];
 
+// Version the serving process publishes to clients.
+constexpr uint32_t kKelDataPublishedVersion = 120;
 // Library version, written by VersionsGet.
 constexpr int kKelDataVersionMajor = 1, kKelDataVersionMinor = 2, kKelDataVersionPatch = 0;

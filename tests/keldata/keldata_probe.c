@@ -1,7 +1,8 @@
 /* A management program in miniature: loads keldata.so. with dlopen, takes its
  * functions with dlsym and prints what they return, one line per command.
- *   keldata_probe LIBRARY init | versions | seg | link ID | ids ...  */
+ *   keldata_probe LIBRARY init | versions | seg | link ID | ids | stat PATH ...  */
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -59,6 +60,12 @@ int main(int argc, char** argv) {
       printf("seg %s %lu\n", area ? "area" : "null", (unsigned long)size);
     } else if (!strcmp(argv[i], "link") && i + 1 < argc) {
       PrintLink(atoi(argv[++i]));
+    } else if (!strcmp(argv[i], "stat") && i + 1 < argc) {
+      struct stat st;
+      if (lstat(argv[++i], &st) != 0)
+        printf("stat none\n");
+      else
+        printf("stat %s %04o\n", S_ISFIFO(st.st_mode) ? "fifo" : "other", (unsigned)(st.st_mode & 07777));
     } else if (!strcmp(argv[i], "ids")) {
       size_t k;
       for (k = 0; k < sizeof ids / sizeof ids[0]; ++k) PrintLink(ids[k]);

@@ -1,16 +1,27 @@
 // keldata.so. as a management program sees it: its exported names and soname,
-// and the library loaded with dlopen in a separate process on a simulated machine.
+// and the library loaded with dlopen in separate processes on a simulated
+// machine. The test program runs in a private /tmp, where the library's
+// start-up pipe lives.
+#include <fcntl.h>
 #include <stdio.h>
+#include <sys/shm.h>
+#include <unistd.h>
 
 #include <set>
 #include <sstream>
 #include <string>
 
+#include "FrameTestSupport.h"
 #include "keldata_fixture.h"
 
 using namespace keldatatest;
 
 namespace {
+
+const ::testing::Environment* const kPrivateTmp =
+    ::testing::AddGlobalTestEnvironment(new probetest::PrivateTmpEnvironment);
+
+const std::string kPipe = "/tmp/421f14d8_4148_44a3_9329_97ec6ad7cc7e.sync";
 
 std::string Output(const std::string& command) {
   std::string out;
@@ -23,9 +34,20 @@ std::string Output(const std::string& command) {
   return out;
 }
 
-std::string Probe(const std::string& commands) {
-  return Output(std::string(KELDATA_PROBE) + " " + KELDATA_SO + " " + commands + " 2>&1");
+std::string Probe(const std::string& commands, const std::string& cwd = ".") {
+  return Output("cd " + cwd + " && " + KELDATA_PROBE + " " + KELDATA_SO + " " + commands + " 2>&1");
 }
+
+// A process with the trace profile "keldata.ini" in its folder, and its trace.
+class TracedProcess {
+ public:
+  TracedProcess() { std::ofstream(dir_.File("keldata.ini")) << probetest::TraceProfile(dir_.Path()); }
+  std::string Run(const std::string& commands) { return Probe(commands, dir_.Path()); }
+  std::vector<std::string> Trace() const { return probetest::ReadLines(dir_.File("trace.trc")); }
+
+ private:
+  probetest::WorkDir dir_;
+};
 
 TEST(KelDataLibrary, ExportsOnlyItsInterface) {
   EXPECT_NE(std::string::npos, Output(std::string(KEB_READELF) + " -d " + KELDATA_SO).find("Library soname: [keldata.so.]"));
@@ -83,6 +105,70 @@ TEST(KelDataLibrary, WithoutTheDeviceEverythingIsNull) {
   Machine m(BiosImage{}, "missing = kebdata\n");
   m.SmBios(0, SmBiosStructure(0, "", {"fw"}));
   EXPECT_EQ("init 0\nseg null 0\nlink 1 null\nversions 1 1.2.0 0.0.0\n", Probe("init seg link 1 versions"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KelDataStartUp, ServerLoadsTheDataAndRemovesItsPipe) {
+  BiosImage image;
+  image.PcLock(0x10200, 16, 3);
+  Machine m(image);
+  TracedProcess p;
+  EXPECT_EQ("init 1\nstat fifo 0777\nlink 10001 area 0x10200 size 16\n", p.Run("init stat " + kPipe + " link 10001"));
+  EXPECT_TRUE(probetest::InOrder(p.Trace(), {"created fifo was opened", "version info was published to clients",
+                                             "DRV_Connect succeeded", "Calling DRV_BiosDataRead", "ret=true"}));
+  EXPECT_EQ(1u, probetest::CountContaining(p.Trace(), "after calling DRV_BiosDataRead")) << "read once";
+  EXPECT_EQ("none", probetest::Kind(kPipe)) << "unloading the server removes its pipe";
+}
+
+TEST(KelDataStartUp, AFoundPipeWithoutRecordIsReplaced) {
+  Machine m(BiosImage{});
+  ASSERT_EQ(0, mkfifo(kPipe.c_str(), 0600));  // left by a server that is gone
+  TracedProcess p;
+  EXPECT_EQ("init 1\n", p.Run("init"));
+  EXPECT_TRUE(probetest::InOrder(p.Trace(), {"m_InitFifo.Read returned zero", "removed: " + kPipe,
+                                             "created fifo was opened", "version info was published to clients",
+                                             "DRV_Connect succeeded"}));
+  EXPECT_EQ("none", probetest::Kind(kPipe));
+}
+
+TEST(KelDataStartUp, ClientLoadsOnlyOnFirstNeedAndLeavesThePipe) {
+  Machine m(BiosImage{}.PcLock(0x10200, 16, 3));
+  int shmid = shmget(IPC_PRIVATE, 4, IPC_CREAT | 0600);
+  ASSERT_GE(shmid, 0);
+  void* shared = shmat(shmid, nullptr, 0);
+  ASSERT_NE(reinterpret_cast<void*>(-1), shared);
+  *static_cast<uint32_t*>(shared) = 120;
+  ASSERT_EQ(0, mkfifo(kPipe.c_str(), 0777));
+  int fd = open(kPipe.c_str(), O_RDWR | O_NONBLOCK);  // keeps what the pipe holds
+  ASSERT_GE(fd, 0);
+  const int32_t record[2] = {getpid(), shmid};
+  ASSERT_EQ(8, write(fd, record, sizeof record));
+
+  TracedProcess client;
+  EXPECT_EQ("init 1\n", client.Run("init"));
+  EXPECT_TRUE(probetest::InOrder(client.Trace(), {"writing access information", "Server reports version 120"}));
+  EXPECT_EQ(0u, probetest::CountContaining(client.Trace(), "DRV_Connect"));
+  EXPECT_TRUE(m.Box().Log().empty()) << "a client does no server work";
+  EXPECT_EQ("fifo", probetest::Kind(kPipe)) << "a client leaves the pipe";
+  EXPECT_EQ(8, probetest::BytesInPipe(fd)) << "and the record in it";
+
+  EXPECT_EQ("init 1\nlink 10001 area 0x10200 size 16\n", client.Run("init link 10001"));
+  EXPECT_FALSE(m.Box().Log().empty());
+  close(fd);
+  unlink(kPipe.c_str());
+  shmdt(shared);
+  shmctl(shmid, IPC_RMID, nullptr);
+}
+
+TEST(KelDataStartUp, ServerWithoutTheDeviceFails) {
+  Machine m(BiosImage{}, "missing = kebdata\n");
+  TracedProcess p;
+  EXPECT_EQ("init 0\nseg null 0\n", p.Run("init seg"));
+  EXPECT_TRUE(probetest::InOrder(p.Trace(), {"version info was published to clients", "DRV_Connect failed", "ret=false"}));
+  EXPECT_EQ("none", probetest::Kind(kPipe));
 }
 
 }  // namespace
