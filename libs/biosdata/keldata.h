@@ -19,18 +19,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-/* Interface scalar types (the same definitions as kelbapi's). */
-typedef short BOOL; /* 16-bit truth value */
-typedef unsigned short USHORT;
-typedef uint32_t ULONG;
-typedef unsigned char UCHAR;
-typedef unsigned char BYTE;
-#ifndef TRUE
-#define TRUE 1
-#endif
-#ifndef FALSE
-#define FALSE 0
-#endif
+#include "KebTypes.h" /* BOOL, USHORT, ULONG, UCHAR (the same as kelbapi's) */
 
 /* The soname, for dlopen. */
 #define KELDATA_SONAME "keldata.so."

@@ -1,8 +1,5 @@
 #include "core/CommandLine.h"
 
-#include <cerrno>
-#include <cstdlib>
-
 #include "util/AsciiText.h"
 #include "util/SelfDelimitedList.h"
 
@@ -46,26 +43,15 @@ std::string WithoutSwitch(const std::string& tail, const std::string& s) {
     }
     std::size_t end = out.find(" " + prefix, pos + name.size());
     if (end == std::string::npos) end = out.size();
+    // The switch goes with one of the blanks around it; every other character stays,
+    // so quoted values keep their runs of blanks.
+    if (pos > 0)
+      --pos;
+    else if (end < out.size())
+      ++end;
     out.erase(pos, end - pos);
   }
-  std::string collapsed;
-  for (char c : out)
-    if (!(c == ' ' && !collapsed.empty() && collapsed.back() == ' ')) collapsed += c;
-  return TrimBlanks(collapsed);
-}
-
-bool ParseInt64(const std::string& text, std::int64_t& value) {
-  const std::string trimmed = TrimBlanks(text);
-  if (trimmed.empty()) return false;
-  std::size_t digits = (trimmed[0] == '-' || trimmed[0] == '+') ? 1 : 0;
-  if (digits == trimmed.size()) return false;
-  for (std::size_t i = digits; i < trimmed.size(); ++i)
-    if (trimmed[i] < '0' || trimmed[i] > '9') return false;
-  errno = 0;
-  const long long parsed = std::strtoll(trimmed.c_str(), nullptr, 10);
-  if (errno == ERANGE) return false;
-  value = parsed;
-  return true;
+  return TrimBlanks(out);
 }
 
 CommandLineSwitches::CommandLineSwitches(std::string tail) : tail_(std::move(tail)) {}

@@ -1,9 +1,10 @@
 #include "ui/LanguageStrings.h"
 
-#include <cstdlib>
+#include <cstdint>
 #include <map>
 #include <memory>
 
+#include "util/AsciiText.h"
 #include "util/SelfDelimitedList.h"
 
 namespace {
@@ -52,15 +53,12 @@ const std::map<std::string, std::string>& Defaults() {
 
 // Integer of a whole decimal text (optional sign and surrounding blanks); def otherwise.
 int ToInt(const std::string& text, int def) {
-  const std::string t = SelfDelimitedList::Trim(text);
-  if (t.empty()) return def;
-  char* end = nullptr;
-  long v = std::strtol(t.c_str(), &end, 10);
-  if (*end != '\0' || v < -2147483647L || v > 2147483647L) return def;
+  std::int64_t v = 0;
+  if (!stub::ParseInt64(text, v) || v < -2147483647LL || v > 2147483647LL) return def;
   return static_cast<int>(v);
 }
 
-std::string Upper(const std::string& s) { return SelfDelimitedList::Upper(s); }
+std::string Upper(const std::string& s) { return stub::AsciiUpper(s); }
 
 }  // namespace
 
@@ -69,7 +67,7 @@ std::string LanguageNameFor(unsigned primaryLanguage) {
   if (digits.size() < 2) digits.insert(0, 2 - digits.size(), '0');
   for (const std::string& item : SelfDelimitedList::Fields(kLanguageTable)) {
     if (item.find(digits) == std::string::npos) continue;
-    return SelfDelimitedList::Trim(item.substr(0, item.find('=')));
+    return stub::TrimBlanks(item.substr(0, item.find('=')));
   }
   return "";
 }
@@ -82,10 +80,10 @@ std::string LanguageDefault(const std::string& key) {
 LanguageStrings::LanguageStrings(const std::string& block, unsigned primaryLanguage) {
   const std::vector<std::string> entries = SelfDelimitedList::Fields(block);
   auto find = [&](const std::string& name) -> int {
-    const std::string want = Upper(SelfDelimitedList::Trim(name));
+    const std::string want = Upper(stub::TrimBlanks(name));
     if (want.empty()) return -1;
     for (size_t i = 0; i < entries.size(); ++i)
-      if (Upper(SelfDelimitedList::Trim(SelfDelimitedList::Field(entries[i], 0))) == want)
+      if (Upper(stub::TrimBlanks(SelfDelimitedList::Field(entries[i], 0))) == want)
         return static_cast<int>(i);
     return -1;
   };
@@ -94,7 +92,7 @@ LanguageStrings::LanguageStrings(const std::string& block, unsigned primaryLangu
   if (chosen < 0) chosen = find("English");
   if (chosen < 0) return;
   m_entry = entries[chosen];
-  m_name = SelfDelimitedList::Trim(SelfDelimitedList::Field(m_entry, 0));
+  m_name = stub::TrimBlanks(SelfDelimitedList::Field(m_entry, 0));
 }
 
 std::string LanguageStrings::Text(const std::string& key, const std::string& def) const {

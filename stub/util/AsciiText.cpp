@@ -1,5 +1,8 @@
 #include "util/AsciiText.h"
 
+#include <cerrno>
+#include <cstdlib>
+
 namespace stub {
 
 namespace {
@@ -29,6 +32,20 @@ std::string TrimBlanks(const std::string& text) {
   while (begin < end && IsBlank(text[begin])) ++begin;
   while (end > begin && IsBlank(text[end - 1])) --end;
   return text.substr(begin, end - begin);
+}
+
+bool ParseInt64(const std::string& text, std::int64_t& value) {
+  const std::string trimmed = TrimBlanks(text);
+  if (trimmed.empty()) return false;
+  std::size_t digits = (trimmed[0] == '-' || trimmed[0] == '+') ? 1 : 0;
+  if (digits == trimmed.size()) return false;
+  for (std::size_t i = digits; i < trimmed.size(); ++i)
+    if (trimmed[i] < '0' || trimmed[i] > '9') return false;
+  errno = 0;
+  const long long parsed = std::strtoll(trimmed.c_str(), nullptr, 10);
+  if (errno == ERANGE) return false;
+  value = parsed;
+  return true;
 }
 
 }  // namespace stub

@@ -1,8 +1,11 @@
 #include "util/SelfDelimitedList.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
+
+#include "util/AsciiText.h"
+
+using stub::AsciiUpper;
+using stub::TrimBlanks;
 
 namespace {
 
@@ -11,8 +14,6 @@ std::string Scan(const std::string& s) {
     const size_t nul = s.find('\0');
     return nul == std::string::npos ? s : s.substr(0, nul);
 }
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 char PickSeparator(const std::vector<std::string>& fields, char preferred) {
     auto unused = [&](char c) {
@@ -51,20 +52,6 @@ std::string SqueezeBlanks(const std::string& s, char sep) {
 const std::string& SelfDelimitedList::SeparatorCandidates() {
     static const std::string candidates = std::string("|*~^!@#$&") + static_cast<char>(0xFF);
     return candidates;
-}
-
-std::string SelfDelimitedList::Trim(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && IsBlank(s[b])) ++b;
-    while (e > b && IsBlank(s[e - 1])) --e;
-    return s.substr(b, e - b);
-}
-
-std::string SelfDelimitedList::Upper(const std::string& s) {
-    std::string r = s;
-    for (char& c : r)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return r;
 }
 
 int SelfDelimitedList::Count(const std::string& list) {
@@ -106,13 +93,8 @@ std::string SelfDelimitedList::Field(const std::string& list, int index, const s
 }
 
 int64_t SelfDelimitedList::IntField(const std::string& list, int index, int64_t def) {
-    const std::string text = Trim(Field(list, index, ""));
-    if (text.empty()) return def;
-    errno = 0;
-    char* end = nullptr;
-    const long long v = std::strtoll(text.c_str(), &end, 10);
-    if (errno != 0 || end == text.c_str() || *end != '\0') return def;
-    return static_cast<int64_t>(v);
+    std::int64_t value = def;
+    return stub::ParseInt64(Field(list, index, ""), value) ? value : def;
 }
 
 std::string SelfDelimitedList::Value(const std::string& list, const std::string& name,
@@ -123,8 +105,8 @@ std::string SelfDelimitedList::Value(const std::string& list, const std::string&
     std::string key = std::string(1, sep) + name;
     if (name.empty() || name.back() != '=' || name == "=") key += '=';
     if (sep != ' ' && s.find(' ') != std::string::npos) s = SqueezeBlanks(s, sep);
-    const std::string upper = Upper(s);
-    const size_t at = upper.find(Upper(key));
+    const std::string upper = AsciiUpper(s);
+    const size_t at = upper.find(AsciiUpper(key));
     if (at == std::string::npos) return def;
     const size_t begin = at + key.size();
     const size_t end = s.find(sep, begin);
@@ -159,25 +141,25 @@ bool SelfDelimitedList::Contains(const std::string& list, const std::string& tex
     std::string s = Scan(list);
     if (s.empty()) return false;
     const char sep = s.front();
-    std::string needle = trim ? Trim(text) : text;
+    std::string needle = trim ? TrimBlanks(text) : text;
     if (trim) {
         s = std::string(1, sep);
-        for (const auto& f : Fields(list)) s += Trim(f) + sep;
+        for (const auto& f : Fields(list)) s += TrimBlanks(f) + sep;
     }
     needle = std::string(1, sep) + needle + sep;
     if (ignoreCase) {
-        s = Upper(s);
-        needle = Upper(needle);
+        s = AsciiUpper(s);
+        needle = AsciiUpper(needle);
     }
     return s.find(needle) != std::string::npos;
 }
 
 int SelfDelimitedList::IndexOf(const std::string& list, const std::string& text, bool prefix,
                                int def) {
-    const std::string want = Upper(Trim(text));
+    const std::string want = AsciiUpper(TrimBlanks(text));
     const auto fields = Fields(list);
     for (size_t i = 0; i < fields.size(); ++i) {
-        const std::string f = Upper(Trim(fields[i]));
+        const std::string f = AsciiUpper(TrimBlanks(fields[i]));
         if (prefix ? f.compare(0, want.size(), want) == 0 : f == want) return static_cast<int>(i);
     }
     return def;
@@ -243,7 +225,7 @@ std::string SelfDelimitedList::Reverse(const std::string& list) {
 std::string SelfDelimitedList::Distinct(const std::string& list) {
     std::vector<std::string> out, seen;
     for (const auto& f : Fields(list)) {
-        const std::string k = Upper(Trim(f));
+        const std::string k = AsciiUpper(TrimBlanks(f));
         if (std::find(seen.begin(), seen.end(), k) != seen.end()) continue;
         seen.push_back(k);
         out.push_back(f);

@@ -16,10 +16,10 @@
 #include <functional>
 #include <vector>
 
+#include "bench_bare_request.h"
 #include "keb_inter.h"
 #include "keldata.h"
 #include "keldata_object.h"
-#include "sim_bench.h"
 
 namespace {
 
@@ -68,7 +68,7 @@ bool Bare(std::vector<uint8_t>& area) {
 int main(int argc, char** argv) {
   const long n = argc > 1 ? std::atol(argv[1]) : 500;
 #ifdef KEBSIM_PRELOAD
-  simtest::BenchUnderSimulator(argv, KEBSIM_PRELOAD);
+  benchsim::UseBareSimulator(argv, KEBSIM_PRELOAD);
 #endif
   std::vector<uint8_t> area(KELDATA_BIOS_AREA_SIZE);
   if (!Bare(area)) {

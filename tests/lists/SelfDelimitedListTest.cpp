@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-using L = SelfDelimitedList;
+namespace L = SelfDelimitedList;
 using namespace std::string_literals;
 
 TEST(SelfDelimitedListRead, CountsOnlyClosedLists) {

@@ -7,7 +7,7 @@
 
 #include "util/SelfDelimitedList.h"
 
-using L = SelfDelimitedList;
+namespace L = SelfDelimitedList;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);

@@ -80,6 +80,11 @@ TEST(SpanCopyCommandLine, DropsTheTailsOwnSpanLevel) {
       {"/spancdlvl=1 /hide", "/hide"},
       {"/a=1 /SpanCdLvl=1 /b=\"x y\"", "/a=1 /b=\"x y\""},
       {"/x=a/SpanCdLvl=1", "/x=a/SpanCdLvl=1"},  // not a switch of its own
+      // Everything but the dropped switch passes unchanged, runs of blanks included.
+      {"/a=\"C:\\my  dir\\x\" /SpanCdLvl=1 /hide", "/a=\"C:\\my  dir\\x\" /hide"},
+      {"/SpanCdLvl=1 /a=\"x  y\"", "/a=\"x  y\""},
+      {"/a=\"x  y\"  /SpanCdLvl=1", "/a=\"x  y\""},
+      {"/a=\"x   y\"", "/a=\"x   y\""},
   };
   for (const auto& c : cases) {
     const std::string kept = c.kept;

@@ -21,20 +21,6 @@ namespace {
 StubProcess g_process;
 std::unique_ptr<TGFileInfo> g_ownPackage;
 
-void PumpFor(DWORD milliseconds) {
-  const DWORD start = GetTickCount();
-  for (;;) {
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-    }
-    const DWORD elapsed = GetTickCount() - start;
-    if (elapsed >= milliseconds) return;
-    Sleep(milliseconds - elapsed < 25 ? milliseconds - elapsed : 25);
-  }
-}
-
 std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 
 void RunMainWindowFor(const StubProcess& p, bool isAgent) {
@@ -54,8 +40,9 @@ bool CreateAndRunX(const StubProcess& p, bool agentRunning) {
       TracePid(" CreateAndRun_X_Exe-2");
       std::int64_t wait = p.switches.Number("/WAIT=", 0);
       if (wait < 0) wait = 0;
+      if (wait > 4294967) wait = 4294967;  // the longest wait in milliseconds that fits 32 bits
       LogLinef("Wait %d SEC", static_cast<int>(wait));
-      if (wait > 0) PumpFor(static_cast<DWORD>(wait * 1000));
+      if (wait > 0) WaitPumping(static_cast<unsigned>(wait * 1000), 25);
       const std::string copy = RunningAgentPath(p.stubPath);
       CopyFileA(p.stubPath.c_str(), copy.c_str(), FALSE);
       LogLine("Create X_ File " + copy);

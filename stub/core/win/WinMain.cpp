@@ -3,11 +3,13 @@
 
 #include "core/win/StubStartup.h"
 #include "ui/win/UiHooks.h"
+#include "update/win/UpdateSettingsWin.h"
 #include "util/win/TraceViewerSink.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   stub::InstallTraceViewerSink();
   // Parts that fill the main flow's hooks (core/MainFlowHooks.h) install them here.
   stub::InstallUserInterface();
+  stub::InstallUpdateSettings();
   return stub::RunStub();
 }

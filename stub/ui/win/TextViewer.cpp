@@ -5,7 +5,7 @@
 
 #include "ui/MsgBoxGeometry.h"
 #include "ui/win/RichEditLibrary.h"
-#include "util/SelfDelimitedList.h"
+#include "util/AsciiText.h"
 
 namespace {
 
@@ -201,7 +201,7 @@ const TextViewerReport& LastTextViewerReport() { return g_report; }
 bool TextViewerShow(HWND owner, const std::string& caption, const std::string& buttonLabel, int charset, int fontSize,
                     const std::string& fontFace, bool rightToLeft, int height, int width, const std::string& link,
                     const std::string& text) {
-  const std::string trimmed = SelfDelimitedList::Trim(link);
+  const std::string trimmed = stub::TrimBlanks(link);
   if (text.empty()) {
     if (trimmed.empty()) return false;
     g_report = TextViewerReport{};
