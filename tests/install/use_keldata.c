@@ -5,14 +5,7 @@
 
 #include <keldata.h>
 
-static int failures;
-
-static void expect(int ok, const char* what) {
-  if (!ok) {
-    printf("FAILED: %s\n", what);
-    ++failures;
-  }
-}
+#include "expect.h"
 
 int main(void) {
   char lib[KELDATA_VERSION_TEXT_SIZE], drv[KELDATA_VERSION_TEXT_SIZE];
