@@ -3,7 +3,6 @@
 #include "keldata_object.h"
 
 #include <cstdio>
-#include <cstring>
 #include <new>
 
 #include "ArdoTrace.h"
