@@ -1,7 +1,9 @@
 # The two Linux libraries as shared objects, and how they are installed.
+# The helper's folder is set in every directory that includes this file (the
+# guard below stops a second reading, and the variable is a directory's own).
+set(KEB_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 include_guard(GLOBAL)
 include(GNUInstallDirs)
-set(KEB_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 # keb_shared_library(TARGET SONAME name VERSION x.y.z DESCRIPTION text
 #                    EXPORTS file HEADERS header... WHOLE archive...)

@@ -2,8 +2,9 @@
 # install_test.sh BUILD SOURCE WORK PRELOAD
 # Installs the build with `cmake --install` into a private prefix and into a
 # DESTDIR staging folder, checks what lands where, then builds C and C++
-# programs with `pkg-config --cflags --libs kelbapi` against the installed
-# files and runs them under the simulator, in a private /tmp (root).
+# programs with `pkg-config --cflags --libs kelbapi` (and a C program with
+# `... keldata`) against the installed files and runs them under the
+# simulator, in a private /tmp (root).
 set -eu
 build=$1 src=$2 work=$3 preload=$4
 fail() { echo "install_test: $*" >&2; exit 1; }
@@ -39,6 +40,19 @@ run() {
 }
 run "$work/use_kelbapi" || fail "the C program failed"
 run "$work/use_kelbapi_cpp" || fail "the C++ program failed"
+
+# keldata: the same for its C interface.
+for f in lib/keldata.so. lib/pkgconfig/keldata.pc include/keldata/keldata.h include/keldata/KebTypes.h; do
+  [ -f "$prefix/$f" ] || fail "missing $f"
+done
+[ "$(readlink "$prefix/lib/libkeldata.so")" = keldata.so. ] || fail "lib/libkeldata.so is no link to keldata.so."
+[ "$(pkg-config --modversion keldata)" = 1.2.0 ] || fail "pkg-config --modversion keldata"
+flags=$(pkg-config --cflags --libs keldata)
+echo "pkg-config --cflags --libs keldata: $flags"
+# shellcheck disable=SC2086
+cc -std=c99 -Wall -Wextra -Werror -o "$work/use_keldata" "$src/use_keldata.c" $flags || fail "building the keldata program"
+objdump -p "$work/use_keldata" | grep -q 'NEEDED *keldata\.so\.$' || fail "the program does not record keldata.so."
+run "$work/use_keldata" || fail "the keldata program failed"
 
 # A staged install keeps the final prefix in the .pc file.
 DESTDIR="$work/stage" cmake --install "$build" --prefix /usr/local >/dev/null || fail "staged install"

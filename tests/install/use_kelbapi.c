@@ -5,14 +5,7 @@
 
 #include <kelbapi.h>
 
-static int failures;
-
-static void expect(int ok, const char* what) {
-  if (!ok) {
-    printf("FAILED: %s\n", what);
-    ++failures;
-  }
-}
+#include "expect.h"
 
 int main(void) {
   USHORT err = 0xBEEF;
