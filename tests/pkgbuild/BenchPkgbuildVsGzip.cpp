@@ -1,11 +1,11 @@
 // Compares building a package with compressing the same data with `pigz -6` and
 // `gzip -9`: wall time, CPU time and output size of each, and their ratios.
 // Usage: bench_pkgbuild_vs_gzip [MEGABYTES] [ROUNDS] [--levels]
-//        (default 200 MiB, 2 rounds; --levels also builds at every level 1-12)
+//        (default 200 MiB, 5 rounds; --levels also builds once at every level 1-12)
 // Generates mixed data (text, random, structured binary, sparse) in a temporary
-// folder, times each in alternating rounds (the best round of each counts, which
-// keeps other load on a shared machine out of the figures), prints the figures
-// and removes the folder.
+// folder, times pkgbuild and pigz in alternating rounds (the best round of each
+// counts, which keeps other load on a shared machine out of the figures) and the
+// slow gzip -9 once, prints the figures and removes the folder.
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -127,7 +127,7 @@ bool TimeCommand(const std::string& command, const std::string& output, Figures&
 
 int main(int argc, char** argv) {
     uint64_t megabytes = 200;
-    int rounds = 2;
+    int rounds = 5;
     bool allLevels = false;
     for (int i = 1, plain = 0; i < argc; ++i) {
         if (std::string(argv[i]) == "--levels") allLevels = true;
@@ -170,9 +170,9 @@ int main(int argc, char** argv) {
     bool ok = true;
     for (int round = 0; ok && round < rounds; ++round) {
         ok = TimeBuild(options, pkg, built) &&
-             TimeCommand("cat " + src + "/* | pigz -6 -c > " + dir + "/all.pigz", dir + "/all.pigz", pigz) &&
-             TimeCommand("cat " + src + "/* | gzip -9 -c > " + dir + "/all.gz9", dir + "/all.gz9", gzip9);
+             TimeCommand("cat " + src + "/* | pigz -6 -c > " + dir + "/all.pigz", dir + "/all.pigz", pigz);
     }
+    ok = ok && TimeCommand("cat " + src + "/* | gzip -9 -c > " + dir + "/all.gz9", dir + "/all.gz9", gzip9);
     std::vector<Figures> levels;
     for (int level = kMinLevel; ok && allLevels && level <= kMaxLevel; ++level) {
         levels.push_back(Figures{"level"});
@@ -182,7 +182,8 @@ int main(int argc, char** argv) {
     std::system(("rm -rf " + dir).c_str());
     if (!ok) return 1;
 
-    std::printf("pkgbuild (level %d) vs pigz -6 and gzip -9 on %llu MiB of mixed data (%u cores, best of %d rounds)\n",
+    std::printf("pkgbuild (level %d) vs pigz -6 and gzip -9 on %llu MiB of mixed data (%u cores, best of %d rounds;\n"
+                "gzip -9 once)\n",
                 kDefaultLevel, static_cast<unsigned long long>(megabytes), std::thread::hardware_concurrency(), rounds);
     for (const Figures* f : {&pkg, &pigz, &gzip9})
         std::printf("  %-9s %7.2f s wall %7.2f s CPU  %11llu bytes (%.1f %% of the input)\n", f->name, f->wall, f->cpu,

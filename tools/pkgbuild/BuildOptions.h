@@ -5,13 +5,15 @@
 #include <vector>
 
 // Compression levels: 1 (fastest) to 12 (smallest); kStoreLevel stores every
-// record. The default was chosen by measurement (./run bench --levels): the
-// smallest output that builds in at most 0.6 times the wall time of `pigz -6`
-// on two cores (level 7 already takes about 0.7 times, level 8 twice as long).
+// record. The default was chosen by measurement (bench_pkgbuild_vs_gzip --levels
+// on 200 MiB of mixed data, two cores): the smallest output that still builds in
+// less wall time than `pigz -6` (level 7: about 0.75 of its time, 0.6 % smaller;
+// level 6 takes about 0.4 of its time but its output is 0.3 % larger; level 8
+// already takes twice as long).
 constexpr int kStoreLevel = 0;
 constexpr int kMinLevel = 1;
 constexpr int kMaxLevel = 12;
-constexpr int kDefaultLevel = 6;
+constexpr int kDefaultLevel = 7;
 
 struct DownloadSettings {
     std::string url, setupName, always, size;

@@ -74,7 +74,7 @@ const std::vector<OptionSpec> kTable = {
      "the program started after extraction (placed first), with its arguments", OptionKind::kText,
      [](Command& c, const std::string& v) { B(c).engine = ListField(v); }},
     {"level", 0, kForBuild, "package", "N", "9",
-     "compression level, 1 (fastest) to 12 (smallest); default 6", OptionKind::kText,
+     "compression level, 1 (fastest) to 12 (smallest); default 7", OptionKind::kText,
      [](Command& c, const std::string& v) { B(c).level = static_cast<int>(ParseWhole(v, kMinLevel, kMaxLevel)); }},
     {"store", 0, kForBuild, "package", nullptr, "no",
      "store records without compression", OptionKind::kSwitch,
