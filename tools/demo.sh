@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# The demo: builds a sample package from tools/sample-package with pkgbuild, shows
-# `pkgbuild inspect` of it, and runs it with pkgstub.exe under wine, headless (its own
-# Xvfb, wineserver and wine prefix), printing the stub's trace as the test trace viewer
-# received it.
+# The demo: builds a sample package with pkgbuild from its description file
+# tools/sample-package/package.ini, verifies it, shows `pkgbuild inspect` of it, and
+# runs it with pkgstub.exe under wine, headless (its own Xvfb, wineserver and wine
+# prefix), printing the stub's trace as the test trace viewer received it.
 #
 #   tools/demo.sh BUILD_DIR      (BUILD_DIR holds win/ and native/, as `./run` makes them)
 set -euo pipefail
@@ -27,9 +27,8 @@ PACKAGE=$DEMO/sample-setup.exe
 rm -f "$PACKAGE"
 
 echo "== pkgbuild build"
-"$PKGBUILD" build --no-progress --stub "$STUB" --out "$PACKAGE" --engine setup.exe \
-    --language "English=$SAMPLE/english.lang" "$SAMPLE/files"
-ls -l "$PACKAGE"
+"$PKGBUILD" build --no-progress -f "$SAMPLE/package.ini" --stub "$STUB" --out "$PACKAGE"
+"$PKGBUILD" verify "$PACKAGE"
 
 echo
 echo "== pkgbuild inspect"
