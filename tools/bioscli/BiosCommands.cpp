@@ -25,6 +25,14 @@ ULONG SizeOption(const Invocation& call, ULONG fallback) {
   return static_cast<ULONG>(size);
 }
 
+// The flash or NVRAM image size, from ImageInfoGet or NvramImageInfoGet.
+ULONG ImageSize(BOOL (*get)(ULONG*, USHORT&), const char* function) {
+  ULONG size = 0;
+  USHORT err = 0;
+  CheckService(get(&size, err), function, err, KELBAPI_SIG_VRXBS);
+  return size;
+}
+
 Value TokenValue(ULONG token) { return Value::HexInt(token, 4); }
 
 tokenInfo TokenInfo(ULONG token) {
@@ -112,19 +120,15 @@ Report RunFunctions(const Invocation&, Session& session) {
 
 Report RunFlashSize(const Invocation&, Session& session) {
   session.InitBiosApi();
-  ULONG size = 0;
-  USHORT err = 0;
-  CheckService(ImageInfoGet(&size, err), "ImageInfoGet", err, KELBAPI_SIG_VRXBS);
   Report r;
-  r.body.Add("flash_image_size", Value::Int(size));
+  r.body.Add("flash_image_size", Value::Int(ImageSize(ImageInfoGet, "ImageInfoGet")));
   return r;
 }
 
 Report RunFlashDump(const Invocation& call, Session& session) {
   session.InitBiosApi();
-  ULONG size = 0;
+  const ULONG size = ImageSize(ImageInfoGet, "ImageInfoGet");
   USHORT err = 0;
-  CheckService(ImageInfoGet(&size, err), "ImageInfoGet", err, KELBAPI_SIG_VRXBS);
   std::vector<UCHAR> image(size);
   CheckService(ImageRetrieve(image.data(), size, err), "ImageRetrieve", err, KELBAPI_SIG_VRXFA);
   return DumpToFile("flash image", call, image.data(), image.size());
@@ -146,21 +150,18 @@ Report RunFlashInfo(const Invocation& call, Session& session) {
 
 Report RunNvramSize(const Invocation&, Session& session) {
   session.InitBiosApi();
-  ULONG size = 0;
-  USHORT err = 0;
-  CheckService(NvramImageInfoGet(&size, err), "NvramImageInfoGet", err, KELBAPI_SIG_VRXBS);
   Report r;
-  r.body.Add("nvram_image_size", Value::Int(size));
+  r.body.Add("nvram_image_size", Value::Int(ImageSize(NvramImageInfoGet, "NvramImageInfoGet")));
   return r;
 }
 
 Report RunNvramDump(const Invocation& call, Session& session) {
   const USHORT media =
       call.Has("media") ? static_cast<USHORT>(ParseNumber(call.options.at("media"), 0xFFFF, "--media")) : 0;
-  ULONG size = SizeOption(call, 0);
+  const ULONG asked = SizeOption(call, 0);
   session.InitBiosApi();
+  const ULONG size = asked ? asked : ImageSize(NvramImageInfoGet, "NvramImageInfoGet");
   USHORT err = 0;
-  if (size == 0) CheckService(NvramImageInfoGet(&size, err), "NvramImageInfoGet", err, KELBAPI_SIG_VRXBS);
   std::vector<UCHAR> image(size);
   CheckService(NvramImageRetrieve(image.data(), size, media, err), "NvramImageRetrieve", err, KELBAPI_SIG_VRXNV);
   return DumpToFile("NVRAM image of media " + std::to_string(media), call, image.data(), image.size());
