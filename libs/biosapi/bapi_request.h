@@ -44,18 +44,23 @@ class CBapiRequest {
   void CallerDataOut(uint8_t* p, uint32_t size);
 
   // Builds the request, lets `pack(request)` add the call's data and its trace
-  // lines, issues the request and derives the result by the service's status
-  // rule; `deliver(request, result)` then hands results to the caller. A
-  // request that cannot be built or whose system call fails gives 1 and
-  // skips `deliver`.
-  template <typename Pack, typename Deliver>
-  uint16_t Run(int iDriver, Pack&& pack, Deliver&& deliver) {
+  // lines, issues the request, lets `answered(request)` trace the raw answer,
+  // and derives the result by the service's status rule; `deliver(request,
+  // result)` then hands results to the caller. A request that cannot be built
+  // or whose system call fails gives 1 and skips the later steps.
+  template <typename Pack, typename Answered, typename Deliver>
+  uint16_t Run(int iDriver, Pack&& pack, Answered&& answered, Deliver&& deliver) {
     if (!Prepare()) return 1;
     pack(*this);
     if (!Issue(iDriver)) return 1;
+    answered(static_cast<const CBapiRequest&>(*this));
     uint16_t result = ApplyRule();
     deliver(static_cast<const CBapiRequest&>(*this), result);
     return result;
+  }
+  template <typename Pack, typename Deliver>
+  uint16_t Run(int iDriver, Pack&& pack, Deliver&& deliver) {
+    return Run(iDriver, pack, kNoStep, deliver);
   }
   uint16_t Run(int iDriver) { return Run(iDriver, kNoStep, kNoStep); }
 

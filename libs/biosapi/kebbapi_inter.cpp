@@ -353,13 +353,14 @@ uint16_t DRV_GetTXTStatus(int iDriver, e_TxTStates& state) {
     TV2_FAIL("Supplied driver id not valid!");
   } else {
     CBapiRequest rq(service::GetTxtStatus, KEB_SIG);
-    ret = rq.Run(iDriver, kNoStep, [&](const CBapiRequest& r, uint16_t result) {
-      if (g_trc.IsEnabled()) {
-        const char* sig = r.TraceSignature();
-        g_trc.OutTVBin2(TRC_VERBOSE, sig, TRC_INTERNAL, "BAPI CONTROL INPUT BUFFER", r.CtrlIn(), 1024, 16, 8, false);
-        g_trc.OutTVBin2(TRC_VERBOSE, sig, TRC_INTERNAL, "BAPI CONTROL OUTPUT BUFFER", r.CtrlOut(), 1024, 16, 8, false);
-        g_trc.OutTVBin2(TRC_VERBOSE, sig, TRC_INTERNAL, "BAPI DATA OUTPUT BUFFER", r.DataOut(), 32, 16, 8, false);
-      }
+    auto dump = [](const CBapiRequest& r) {
+      if (!g_trc.IsEnabled()) return;
+      const char* sig = r.TraceSignature();
+      g_trc.OutTVBin2(TRC_VERBOSE, sig, TRC_INTERNAL, "BAPI CONTROL INPUT BUFFER", r.CtrlIn(), 1024, 16, 8, false);
+      g_trc.OutTVBin2(TRC_VERBOSE, sig, TRC_INTERNAL, "BAPI CONTROL OUTPUT BUFFER", r.CtrlOut(), 1024, 16, 8, false);
+      g_trc.OutTVBin2(TRC_VERBOSE, sig, TRC_INTERNAL, "BAPI DATA OUTPUT BUFFER", r.DataOut(), 32, 16, 8, false);
+    };
+    ret = rq.Run(iDriver, kNoStep, dump, [&](const CBapiRequest& r, uint16_t result) {
       if (result != 0) return;
       uint16_t usTxTBiosStatus = Load<uint16_t>(r.DataOut() + 2);
       RQ_TRACE(r, TRC_VERBOSE, "", "usTxTBiosStatus = 0x%x", usTxTBiosStatus);
@@ -442,10 +443,11 @@ uint16_t DRV_SetDormixManageabilityIntervall(int iDriver, unsigned int uiIndex,
                    RQ_TRACE(r, TRC_VERBOSE, "", "pCtrlOut->ulServiceSignature=%x",
                             Load<uint32_t>(r.CtrlOut() + BAPI_OFS_SIGNATURE));
                  },
-                 [](const CBapiRequest& r, uint16_t) {
+                 [](const CBapiRequest& r) {
                    RQ_TRACE(r, TRC_VERBOSE, "", "pCtrlOut->ucStatus=%d", r.BiosStatus());
                    RQ_TRACE(r, TRC_VERBOSE, "", "pCtrlOut->usErrorCode=%d", r.ErrorCode());
-                 });
+                 },
+                 kNoStep);
   }
   TV2_LEAVE(ret);
   return ret;
