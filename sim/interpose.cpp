@@ -176,19 +176,21 @@ extern "C" {
 
 #define KEBSIM_EXPORT __attribute__((visibility("default")))
 
+// Reads the optional mode argument behind `flags`; va_start has to stand in
+// the variadic entry point itself.
+#define KEBSIM_MODE_ARG(flags, mode) \
+  va_list ap;                        \
+  va_start(ap, flags);               \
+  mode_t mode = ModeArg(flags, ap);  \
+  va_end(ap)
+
 KEBSIM_EXPORT int open(const char* path, int flags, ...) {
-  va_list ap;
-  va_start(ap, flags);
-  mode_t mode = ModeArg(flags, ap);
-  va_end(ap);
+  KEBSIM_MODE_ARG(flags, mode);
   return OpenCommon(path, flags, mode, false);
 }
 
 KEBSIM_EXPORT int open64(const char* path, int flags, ...) {
-  va_list ap;
-  va_start(ap, flags);
-  mode_t mode = ModeArg(flags, ap);
-  va_end(ap);
+  KEBSIM_MODE_ARG(flags, mode);
   return OpenCommon(path, flags, mode, true);
 }
 
@@ -210,18 +212,12 @@ static int OpenAtCommon(int dirfd, const char* path, int flags, mode_t mode, boo
 }
 
 KEBSIM_EXPORT int openat(int dirfd, const char* path, int flags, ...) {
-  va_list ap;
-  va_start(ap, flags);
-  mode_t mode = ModeArg(flags, ap);
-  va_end(ap);
+  KEBSIM_MODE_ARG(flags, mode);
   return OpenAtCommon(dirfd, path, flags, mode, false);
 }
 
 KEBSIM_EXPORT int openat64(int dirfd, const char* path, int flags, ...) {
-  va_list ap;
-  va_start(ap, flags);
-  mode_t mode = ModeArg(flags, ap);
-  va_end(ap);
+  KEBSIM_MODE_ARG(flags, mode);
   return OpenAtCommon(dirfd, path, flags, mode, true);
 }
 
@@ -298,6 +294,7 @@ KEBSIM_EXPORT int __lxstat64(int, const char* path, struct stat64* buf) {
   return StatCommon(path, reinterpret_cast<struct stat*>(buf), false);
 }
 
+#undef KEBSIM_MODE_ARG
 #undef KEBSIM_EXPORT
 
 }  // extern "C"

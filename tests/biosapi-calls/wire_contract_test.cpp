@@ -85,17 +85,19 @@ uint16_t ReadBits(int fd, bool& d) {
   d = v != 0x7777;
   return r;
 }
-uint16_t ReadString(int fd, bool& d) {
-  std::memset(g_buf, 0xEE, 10);
-  uint16_t r = DRV_NvramReadTokenByteString(fd, 0x20, g_buf, 10);
+// Runs `call` on g_buf filled with 0xEE; delivered when its first byte changed.
+template <typename Call>
+uint16_t IntoMarkedBuffer(size_t n, bool& d, Call call) {
+  std::memset(g_buf, 0xEE, n);
+  uint16_t r = call();
   d = g_buf[0] != 0xEE;
   return r;
 }
+uint16_t ReadString(int fd, bool& d) {
+  return IntoMarkedBuffer(10, d, [fd] { return DRV_NvramReadTokenByteString(fd, 0x20, g_buf, 10); });
+}
 uint16_t NveTable(int fd, bool& d) {
-  std::memset(g_buf, 0xEE, 12);
-  uint16_t r = DRV_GetNVETable(fd, g_buf, 12);
-  d = g_buf[0] != 0xEE;
-  return r;
+  return IntoMarkedBuffer(12, d, [fd] { return DRV_GetNVETable(fd, g_buf, 12); });
 }
 uint16_t GetBoot(int fd, bool& d) {
   BootOrderList l;
@@ -138,10 +140,7 @@ uint16_t OemInfo(int fd, bool& d) {
   return r;
 }
 uint16_t OemRead(int fd, bool& d) {
-  std::memset(g_buf, 0xEE, 16);
-  uint16_t r = DRV_OemDataRead(fd, g_buf, 16);
-  d = g_buf[0] != 0xEE;
-  return r;
+  return IntoMarkedBuffer(16, d, [fd] { return DRV_OemDataRead(fd, g_buf, 16); });
 }
 uint16_t OemWrite(int fd, bool&) {
   uint8_t data[5] = {1, 2, 3, 4, 5};
