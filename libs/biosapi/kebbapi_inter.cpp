@@ -4,7 +4,6 @@
 // results and writes its own trace lines.
 #include "kebbapi_inter.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "ArdoTrace.h"
