@@ -42,13 +42,18 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  // Bare loop: one record and buffers prepared once, as cheap as a client can be.
+  // Bare loop: one well-formed record and buffers prepared once, as cheap as a
+  // client can be (lengths, signature preset, the data output's length word).
   std::vector<uint8_t> in(1024, 0), out(1024, 0), data(4, 0);
   uint32_t sig = BAPI_SIG_VRXNV, code = 3;
-  uint16_t token = 0x10;
+  uint16_t token = 0x10, alloc = 1024, dataLength = 4;
+  std::memcpy(&in[0], &alloc, 2);
   std::memcpy(&in[2], &sig, 4);
   std::memcpy(&in[6], &code, 4);
   std::memcpy(&in[10], &token, 2);
+  std::memcpy(&out[0], &alloc, 2);
+  std::memcpy(&out[2], &sig, 4);
+  std::memcpy(&data[0], &dataLength, 2);
   tagDrvBapiControl rec;
   std::memset(&rec, 0, sizeof rec);
   rec.pCtrlIn = reinterpret_cast<uintptr_t>(in.data());
@@ -58,9 +63,18 @@ int main(int argc, char** argv) {
   rec.pDataOut = reinterpret_cast<uintptr_t>(data.data());
   rec.ulDataOutLength = 4;
 
-  for (int i = 0; i < 1000; ++i) ioctl(fd, BIOS_API_IOC_CALL, &rec);  // warm-up
+  // The answer lands behind the length word; the next request goes out cleared again.
+  auto bareCall = [&] {
+    data[2] = data[3] = 0;
+    ioctl(fd, BIOS_API_IOC_CALL, &rec);
+  };
+  for (int i = 0; i < 1000; ++i) bareCall();  // warm-up
+  if (rec.ulDrvStatus != 0) {
+    std::fprintf(stderr, "bench_token_read: the driver refuses the bare request (status %u)\n", rec.ulDrvStatus);
+    return 1;
+  }
   auto t0 = std::chrono::steady_clock::now();
-  for (long i = 0; i < n; ++i) ioctl(fd, BIOS_API_IOC_CALL, &rec);
+  for (long i = 0; i < n; ++i) bareCall();
   auto t1 = std::chrono::steady_clock::now();
   USHORT value = 0;
   long failures = 0;
