@@ -58,12 +58,12 @@ void CBapiRequest::CallerDataOut(uint8_t* p, uint32_t size) {
   m_ulOutSize = size;
 }
 
-bool CBapiRequest::PrepareData(const DataBuffer& spec, uint32_t callSize, uint8_t* caller, uint8_t*& own,
+bool CBapiRequest::PrepareData(const DataBuffer& row, uint32_t callSize, uint8_t* caller, uint8_t*& own,
                                uint8_t*& p, uint32_t& size) {
   p = nullptr;
   size = 0;
-  if (spec.owner == DataOwner::kOwn) {
-    size = spec.size == kSizeOfCall ? callSize : spec.size;
+  if (row.owner == DataOwner::kOwn) {
+    size = row.size == kSizeOfCall ? callSize : row.size;
     if (size) {
       own = static_cast<uint8_t*>(std::malloc(size));
       if (!own) {
@@ -73,7 +73,7 @@ bool CBapiRequest::PrepareData(const DataBuffer& spec, uint32_t callSize, uint8_
       }
       p = own;
     }
-  } else if (spec.owner == DataOwner::kCaller && caller) {
+  } else if (row.owner == DataOwner::kCaller && caller) {
     p = caller;
     size = callSize;
   }
@@ -83,7 +83,7 @@ bool CBapiRequest::PrepareData(const DataBuffer& spec, uint32_t callSize, uint8_
     size = 0;
     return true;
   }
-  Fill(p, size, spec.fill);
+  Fill(p, size, row.fill);
   return true;
 }
 

@@ -87,7 +87,7 @@ class CBapiRequest {
  private:
   bool Prepare();
   // One data buffer by its row: its address and size, none for an empty one.
-  bool PrepareData(const DataBuffer& spec, uint32_t callSize, uint8_t* caller, uint8_t*& own, uint8_t*& p,
+  bool PrepareData(const DataBuffer& row, uint32_t callSize, uint8_t* caller, uint8_t*& own, uint8_t*& p,
                    uint32_t& size);
   bool Issue(int iDriver);
   uint16_t ApplyRule() const;
