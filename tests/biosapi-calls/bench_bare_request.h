@@ -27,15 +27,21 @@ inline void UseBareSimulator(char** argv, const char* preload) {
   }
 }
 
-// One bit-array token read, its record and buffers prepared once: as cheap as
-// a caller of the device can be.
+// One well-formed bit-array token read, its record and buffers prepared once:
+// as cheap as a caller of the device can be (lengths, the control output's
+// signature preset, the data output's length word).
 class BareTokenRead {
  public:
   explicit BareTokenRead(uint16_t token) : in_(1024, 0), out_(1024, 0), data_(4, 0) {
     const uint32_t sig = BAPI_SIG_VRXNV, code = 3;
+    const uint16_t allocated = 1024, dataLength = 4;
+    std::memcpy(&in_[0], &allocated, 2);
     std::memcpy(&in_[2], &sig, 4);
     std::memcpy(&in_[6], &code, 4);
     std::memcpy(&in_[10], &token, 2);
+    std::memcpy(&out_[0], &allocated, 2);
+    std::memcpy(&out_[2], &sig, 4);
+    std::memcpy(&data_[0], &dataLength, 2);
     std::memset(&rec_, 0, sizeof rec_);
     rec_.pCtrlIn = reinterpret_cast<uintptr_t>(in_.data());
     rec_.ulCtrlInLength = 1024;
@@ -44,7 +50,13 @@ class BareTokenRead {
     rec_.pDataOut = reinterpret_cast<uintptr_t>(data_.data());
     rec_.ulDataOutLength = 4;
   }
-  int Issue(int fd) { return ioctl(fd, BIOS_API_IOC_CALL, &rec_); }
+  // The answer lands behind the length word; each request goes out cleared again.
+  int Issue(int fd) {
+    data_[2] = data_[3] = 0;
+    return ioctl(fd, BIOS_API_IOC_CALL, &rec_);
+  }
+  bool Served() const { return rec_.ulDrvStatus == 0; }
+  uint32_t DriverStatus() const { return rec_.ulDrvStatus; }
 
  private:
   std::vector<uint8_t> in_, out_, data_;
