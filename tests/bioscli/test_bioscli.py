@@ -174,7 +174,7 @@ class ReadingCommands(unittest.TestCase):
             (["flash-size"], ["flash image size: 1024"]),
             (["nvram-size"], ["nvram image size: 96"]),
             (["token-info", "0x20"], ["token: 0x0020", "byte string: yes", "start bit: 64", "width: 6 bytes"]),
-            (["token-info", "0x11"], ["token: 0x0011", "byte string: no", "width: 1 bits"]),
+            (["token-info", "0x11"], ["token: 0x0011", "byte string: no", "width: 1 bit"]),
             (["token-read", "0x31"], ["token: 0x0031", "value: 48879 (0xBEEF)"]),
             (["token-read", "0x20"], ["bytes: 4b 45 42 49 4f 53  |KEBIOS|"]),
             (["boot-order"], ["type: 0", "entries: 5:0 6:1 7:2"]),
@@ -368,6 +368,7 @@ class UsageErrors(unittest.TestCase):
             (["power-interval", "0"], "INDEX counts from 1"),
             (["object", "5"], "no object has the id 5"),
             (["object", "1", "--length", "8"], "--length applies to BIOS-area tables"),
+            (["object", "mp", "--length", "0"], "--length must be at least 1"),
             (["--bogus", "versions"], "unknown option --bogus"),
         ]
         m = Machine()
@@ -475,7 +476,7 @@ class Writes(unittest.TestCase):
     def test_refused_token_writes_change_nothing(self):
         cases = [
             (["token-write", "0x10", "16"], "token 0x0010 is 4 bits wide: 16 does not fit (0 to 15)"),
-            (["token-write", "0x11", "2"], "token 0x0011 is 1 bits wide: 2 does not fit (0 to 1)"),
+            (["token-write", "0x11", "2"], "token 0x0011 is 1 bit wide: 2 does not fit (0 to 1)"),
             (["token-write", "0x20", "1"], "token 0x0020 holds a byte string; token-write sets bit-array tokens only"),
             (["token-write", "0x99", "1"], "NvramGetTokenInfo failed with error code 1"),
         ]

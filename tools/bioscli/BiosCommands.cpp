@@ -35,6 +35,12 @@ ULONG ImageSize(BOOL (*get)(ULONG*, USHORT&), const char* function) {
 
 Value TokenValue(ULONG token) { return Value::HexInt(token, 4); }
 
+// "4 bits", "1 bit", "6 bytes": a byte string's width counts bytes.
+std::string Width(const tokenInfo& info) {
+  const unsigned w = info.ucTokenWidth;
+  return std::to_string(w) + (info.ucByteString ? " byte" : " bit") + (w == 1 ? "" : "s");
+}
+
 tokenInfo TokenInfo(ULONG token) {
   tokenInfo info{};
   USHORT err = 0;
@@ -179,7 +185,7 @@ Report RunTokenInfo(const Invocation& call, Session& session) {
       .Add("checksummed", Value::Bool(info.ucChecksummed != 0))
       .Add("crc_checksum", Value::Int(info.ucCrcChecksum))
       .Add("start_bit", Value::Int(info.usStartingBitPos))
-      .Add("width", Value::Int(info.ucTokenWidth).WithText(std::to_string(info.ucTokenWidth) + (bytes ? " bytes" : " bits")));
+      .Add("width", Value::Int(info.ucTokenWidth).WithText(Width(info)));
   return r;
 }
 
@@ -211,7 +217,7 @@ Report RunTokenWrite(const Invocation& call, Session& session) {
   const std::string name = "token " + Hex(token, 4);
   if (info.ucByteString) throw Failure(name + " holds a byte string; token-write sets bit-array tokens only");
   if (info.ucTokenWidth < 16 && (value >> info.ucTokenWidth) != 0)
-    throw Failure(name + " is " + std::to_string(info.ucTokenWidth) + " bits wide: " + std::to_string(value) +
+    throw Failure(name + " is " + Width(info) + " wide: " + std::to_string(value) +
                   " does not fit (0 to " + std::to_string((1u << info.ucTokenWidth) - 1) + ")");
   const USHORT before = ReadBitArray(token);
   USHORT err = 0;

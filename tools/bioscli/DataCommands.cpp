@@ -163,6 +163,7 @@ Report RunObject(const Invocation& call, Session& session) {
   if (call.Has("length") && !kind.inArea)
     throw UsageError("--length applies to BIOS-area tables; an SMBIOS structure shows whole");
   const uint64_t length = call.Has("length") ? ParseNumber(call.options.at("length"), KELDATA_BIOS_AREA_SIZE, "--length") : 0;
+  if (call.Has("length") && length == 0) throw UsageError("--length must be at least 1");
   ULONG areaSize = 0;
   const uint8_t* area = BiosArea(session, &areaSize);
   const Found f = Locate(session, kind, area);
