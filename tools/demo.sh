@@ -2,7 +2,8 @@
 # The demo: builds a sample package with pkgbuild from its description file
 # tools/sample-package/package.ini, verifies it, shows `pkgbuild inspect` of it, and
 # runs it with pkgstub.exe under wine, headless (its own Xvfb, wineserver and wine
-# prefix), printing the stub's trace as the test trace viewer received it.
+# prefix), printing the stub's trace as the test trace viewer received it. Then
+# bioscli, the client of the two Linux libraries, against the simulated drivers.
 #
 #   tools/demo.sh BUILD_DIR      (BUILD_DIR holds win/ and native/, as `./run` makes them)
 set -euo pipefail
@@ -36,7 +37,8 @@ echo "== pkgbuild inspect"
 
 echo
 echo "== running the package under wine (headless; the first run prepares a wine prefix)"
-PYTHONPATH=$ROOT/tests/wine PYTHONDONTWRITEBYTECODE=1 python3 - "$DEMO" "$BUILD/win" "$PACKAGE" <<'PYEOF'
+wine_status=0
+PYTHONPATH=$ROOT/tests/wine PYTHONDONTWRITEBYTECODE=1 python3 - "$DEMO" "$BUILD/win" "$PACKAGE" <<'PYEOF' || wine_status=$?
 import json
 import sys
 from pathlib import Path
@@ -66,3 +68,8 @@ finally:
     w.teardown(state)
 sys.exit(status)
 PYEOF
+
+echo
+echo "== bioscli against the simulated BIOS drivers"
+"$ROOT/tools/bioscli/demo.sh" "$BUILD/native"
+exit $wine_status

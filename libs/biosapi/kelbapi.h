@@ -30,6 +30,16 @@
 #define KELBAPI_SERVICE_ENTRY_SIZE 6  /* FunctionListCheck: "VRXBS" and its terminator */
 #define KELBAPI_SERVICE_COUNT 9       /* FunctionListCheck: services checked at most */
 
+/* Signatures of the BIOS services, for BapiSpecificErrorCode2Str. */
+#define KELBAPI_SIG_VRXNV 0x5A584E56u /* NVRAM: images, media, tokens, defaults, NVE table, boot order */
+#define KELBAPI_SIG_VRXQD 0x5A585144u /* power-off management */
+#define KELBAPI_SIG_VRXAC 0x5A584143u /* TXT status */
+#define KELBAPI_SIG_VRXBS 0x5A584253u /* image sizes, service check */
+#define KELBAPI_SIG_VRXFA 0x5A584641u /* flash archive: image retrieval */
+#define KELBAPI_SIG_VRXFI 0x5A584649u /* flash information */
+#define KELBAPI_SIG_VRXFU 0x5A584655u /* flash update */
+#define KELBAPI_SIG_VRXOD 0x5A584F44u /* OEM data */
+
 #ifdef __cplusplus
 #define KELBAPI_OUT(type) type&
 extern "C" {
@@ -87,6 +97,12 @@ BOOL FunctionListCheck(char* pszList, ULONG ulSize, KELBAPI_OUT(USHORT) usErrorC
 /* Library and driver version, "1.2.0"; each buffer holds KELBAPI_VERSION_TEXT_SIZE bytes.
  * Always TRUE; the error code is the status of the driver's version request. */
 BOOL VersionsGet(char* pszLibVersion, char* pszDrvVersion, KELBAPI_OUT(USHORT) usErrorCode);
+
+/* Fixed English texts of a BIOS answer: its general status, and an error code
+ * of the service with the given signature ("VRXNV: Token not found"); an
+ * unknown signature gives "Unknown signature". Never NULL. */
+const char* BapiGeneralStatus2Str(unsigned char status);
+const char* BapiSpecificErrorCode2Str(unsigned int signature, unsigned short code);
 
 #ifdef __cplusplus
 }

@@ -54,6 +54,14 @@ cc -std=c99 -Wall -Wextra -Werror -o "$work/use_keldata" "$src/use_keldata.c" $f
 objdump -p "$work/use_keldata" | grep -q 'NEEDED *keldata\.so\.$' || fail "the program does not record keldata.so."
 run "$work/use_keldata" || fail "the keldata program failed"
 
+# bioscli, installed beside them, finds both libraries through its own run path.
+[ -x "$prefix/bin/bioscli" ] || fail "missing bin/bioscli"
+env -u KEBSIM_CONFIG -u KEBSIM_LOG -u KEBSIM_STATE -u LD_LIBRARY_PATH LD_PRELOAD="$preload" \
+  unshare --mount --propagation private sh -c 'mount -t tmpfs keb-install-tmp /tmp && exec "$@"' sh \
+  "$prefix/bin/bioscli" --json versions >"$work/bioscli.json" || fail "the installed bioscli failed"
+grep -q '"keldata":{"library":"1.2.0","driver":"1.2.0","init":true}' "$work/bioscli.json" ||
+  fail "the installed bioscli did not reach keldata: $(cat "$work/bioscli.json")"
+
 # A staged install keeps the final prefix in the .pc file.
 DESTDIR="$work/stage" cmake --install "$build" --prefix /usr/local >/dev/null || fail "staged install"
 [ -f "$work/stage/usr/local/lib/kelbapi.so.1.4.0" ] || fail "staged library missing"
