@@ -24,7 +24,7 @@ std::string Trim(const std::string& s) {
   return s.substr(b, e - b + 1);
 }
 
-std::vector<std::string> Words(const std::string& s) {
+std::vector<std::string> SplitWords(const std::string& s) {
   std::istringstream in(s);
   std::vector<std::string> w;
   std::string x;
@@ -103,195 +103,230 @@ Fault ParseFault(const std::vector<std::string>& w) {
   return f;
 }
 
+using Words = std::vector<std::string>;
+
+void Patch(Bytes& target, unsigned long long at, const Bytes& b) {
+  if (at > target.size() || b.size() > target.size() - at) throw ParseError{"bytes lie outside the image"};
+  std::copy(b.begin(), b.end(), target.begin() + static_cast<long>(at));
+}
+
+// The first word of a line as a number of at most `max`.
+template <typename T>
+T First(const Words& w, const char* usage, unsigned long long max) {
+  Need(w, 1, usage);
+  return static_cast<T>(Number(w[0], max));
+}
+
+// Hex bytes or "none" (or nothing) for an empty list.
+Bytes HexOrNone(const Words& w) { return (w.empty() || w[0] == "none") ? Bytes() : Hex(w[0]); }
+
+// The machine being described and the folder relative paths start from.
+struct Target {
+  Machine& m;
+  std::string base;
+};
+
+void Flash(Target& t, const Words& w) {
+  Need(w, 2, "flash SECTORS SECTOR_SIZE [FILL]");
+  size_t sectors = Number(w[0], 0x10000), size = Number(w[1], 0x100000);
+  if (sectors == 0 || size == 0 || sectors * size > 64u << 20)
+    throw ParseError{"flash size must be between 1 byte and 64 MiB"};
+  t.m.sectorSize = static_cast<uint32_t>(size);
+  t.m.flash.assign(sectors * size, w.size() > 2 ? static_cast<uint8_t>(Number(w[2], 0xFF)) : 0xFF);
+}
+
+void Media(Target& t, const Words& w) {
+  Need(w, 2, "media ID SIZE [plain]");
+  uint16_t id = static_cast<uint16_t>(Number(w[0], 254));
+  size_t size = Number(w[1], 1 << 20);
+  if (size < 2) throw ParseError{"media size must be at least 2"};
+  NvMedia nm;
+  nm.image.assign(size, 0);
+  nm.checksummed = !(w.size() > 2 && w[2] == "plain");
+  t.m.media[id] = nm;
+}
+
+void MediaBytes(Target& t, const Words& w) {
+  Need(w, 3, "media_bytes ID OFFSET HEX");
+  auto it = t.m.media.find(static_cast<uint16_t>(Number(w[0], 0xFFFF)));
+  if (it == t.m.media.end()) throw ParseError{"unknown media " + w[0]};
+  Patch(it->second.image, Number(w[1], 0xFFFFFFFF), Hex(w[2]));
+}
+
+void TokenLine(Target& t, const Words& w) {
+  Need(w, 4, "token NUMBER media=ID start=BIT width=W [string] [value=V]");
+  uint16_t number = static_cast<uint16_t>(Number(w[0], 0xFFFF));
+  Token tok;
+  std::string value;
+  bool haveMedia = false, haveStart = false, haveWidth = false;
+  for (size_t i = 1; i < w.size(); ++i) {
+    std::string v;
+    if (!(v = Option(w[i], "media")).empty()) { tok.media = static_cast<uint8_t>(Number(v, 254)); haveMedia = true; }
+    else if (!(v = Option(w[i], "start")).empty()) { tok.startBit = static_cast<uint16_t>(Number(v, 0xFFFF)); haveStart = true; }
+    else if (!(v = Option(w[i], "width")).empty()) { tok.width = static_cast<uint8_t>(Number(v, 255)); haveWidth = true; }
+    else if (!(v = Option(w[i], "value")).empty()) value = v;
+    else if (w[i] == "string") tok.byteString = true;
+    else throw ParseError{"unknown token option '" + w[i] + "'"};
+  }
+  if (!haveMedia || !haveStart || !haveWidth) throw ParseError{"token needs media=, start= and width="};
+  if (tok.byteString && tok.startBit % 8) throw ParseError{"a byte-string token starts on a byte boundary"};
+  if (!tok.byteString && (tok.width == 0 || tok.width > 16)) throw ParseError{"a bit-array token is 1 to 16 bits wide"};
+  auto mi = t.m.media.find(tok.media);
+  size_t bits = tok.byteString ? size_t(tok.width) * 8 : tok.width;
+  if (mi == t.m.media.end()) throw ParseError{"token on unknown media " + std::to_string(tok.media)};
+  size_t usable = (mi->second.image.size() - (mi->second.checksummed ? 1 : 0)) * 8;
+  if (tok.startBit + bits > usable) throw ParseError{"token lies outside its media"};
+  t.m.tokens[number] = tok;
+  if (!value.empty()) {
+    Bytes b;
+    if (tok.byteString) {
+      b = Hex(value);
+    } else {
+      uint16_t v = static_cast<uint16_t>(Number(value, 0xFFFF));
+      b = {static_cast<uint8_t>(v & 0xFF), static_cast<uint8_t>(v >> 8)};
+    }
+    TokenWrite(t.m, tok, b.data(), b.size());
+  }
+}
+
+void BootOrderLine(Target& t, const Words& w) {
+  Need(w, 1, "boot_order TYPE [FIRST:SECOND ...]");
+  BootOrder order;
+  for (size_t i = 1; i < w.size(); ++i) {
+    Bytes pair = Hex(w[i]);
+    if (pair.size() != 2) throw ParseError{"boot order entry must be two bytes: " + w[i]};
+    order.emplace_back(pair[0], pair[1]);
+  }
+  t.m.bootOrders[static_cast<uint16_t>(Number(w[0], 0xFFFF))] = order;
+}
+
+void DormixDevice(Target& t, const Words& w) {
+  Need(w, 1, "dormix_device HEX(10 bytes)");
+  Bytes b = Hex(w[0]);
+  if (b.size() != 10) throw ParseError{"dormix_device needs 10 bytes"};
+  std::copy(b.begin(), b.end(), t.m.dormixDevice.begin());
+}
+
+void Interval(Target& t, const Words& w) {
+  Need(w, 2, "interval INDEX HEX(7 bytes)");
+  Bytes b = Hex(w[1]);
+  if (b.size() != 7) throw ParseError{"interval needs 7 bytes"};
+  unsigned idx = static_cast<unsigned>(Number(w[0], 0xFFFF));
+  if (idx == 0) throw ParseError{"interval index starts at 1"};
+  std::copy(b.begin(), b.end(), t.m.intervals[idx].begin());
+}
+
+void Services(Target& t, const Words& w) {
+  t.m.services.clear();
+  for (auto& s : w) {
+    uint32_t sig = SignatureOfName(s);
+    if (!sig) sig = static_cast<uint32_t>(Number(s, 0xFFFFFFFF));
+    t.m.services.insert(sig);
+  }
+}
+
+void FlashInfo(Target& t, const Words& w) {
+  Need(w, 1, "flash_info COUNT [HEX]");
+  t.m.flashInfoCount = static_cast<uint16_t>(Number(w[0], 0xFFFF));
+  t.m.flashInfo.assign(264, 0);
+  if (w.size() > 1) {
+    Bytes b = Hex(w[1]);
+    if (b.size() > 264) throw ParseError{"flash_info holds at most 264 bytes"};
+    std::copy(b.begin(), b.end(), t.m.flashInfo.begin());
+  }
+}
+
+void BiosArea(Target& t, const Words& w, const std::string& value) {
+  Need(w, 1, "bios_area PATH");
+  Bytes b;
+  std::string p = Resolve(t.base, value);
+  if (!ReadFile(p, b, kAreaSize)) throw ParseError{"cannot read BIOS area image '" + p + "'"};
+  if (b.size() != kAreaSize) throw ParseError{"BIOS area image must hold exactly 131072 bytes"};
+  t.m.biosArea = b;
+}
+
+void Missing(Target& t, const Words& w) {
+  Need(w, 1, "missing kebbapi|kebdata");
+  for (auto& d : w) {
+    if (d != "kebbapi" && d != "kebdata") throw ParseError{"unknown device '" + d + "'"};
+    t.m.missing.insert(d);
+  }
+}
+
+// One settings key: what its line does and, for a list key, how the first
+// line of the key in a file empties the default list.
+struct Key {
+  const char* name;
+  void (*apply)(Target& t, const Words& w, const std::string& value);
+  void (*clearList)(Machine& m);
+};
+
+#define WORDS [](Target& t, const Words& w, const std::string&)
+#define VALUE [](Target& t, const Words&, const std::string& value)
+#define AS(fn) [](Target& t, const Words& w, const std::string&) { fn(t, w); }
+
+// clang-format off
+const Key kKeys[] = {
+  {"driver_version",      WORDS { t.m.driverVersion = First<uint32_t>(w, "driver_version N", 0xFFFFFFFF); }, nullptr},
+  {"data_driver_version", WORDS { t.m.dataDriverVersion = First<uint32_t>(w, "data_driver_version N", 0xFFFFFFFF); }, nullptr},
+  {"flash",               AS(Flash), nullptr},
+  {"flash_bytes",         WORDS { Need(w, 2, "flash_bytes OFFSET HEX"); Patch(t.m.flash, Number(w[0], 0xFFFFFFFF), Hex(w[1])); }, nullptr},
+  {"protected_sectors",   WORDS { t.m.protectedSectors.clear();
+                                  for (auto& s : w) t.m.protectedSectors.insert(static_cast<uint16_t>(Number(s, 0xFFFF))); }, nullptr},
+  {"media",               AS(Media),         [](Machine& m) { m.media.clear(); }},
+  {"media_bytes",         AS(MediaBytes),    nullptr},
+  {"token",               AS(TokenLine),     [](Machine& m) { m.tokens.clear(); }},
+  {"nve_table",           WORDS { t.m.nveTable = HexOrNone(w); }, nullptr},
+  {"boot_order",          AS(BootOrderLine), [](Machine& m) { m.bootOrders.clear(); }},
+  {"oem_data",            WORDS { t.m.oemData = HexOrNone(w); }, nullptr},
+  {"oem_max",             WORDS { t.m.oemMax = First<uint32_t>(w, "oem_max N", 16u << 20); }, nullptr},
+  {"oem_tmp_size",        WORDS { t.m.oemTmpSize = First<uint32_t>(w, "oem_tmp_size N", 16u << 20); }, nullptr},
+  {"txt_status",          WORDS { t.m.txtStatus = First<uint16_t>(w, "txt_status N", 0xFFFF); }, nullptr},
+  {"dormix_device",       AS(DormixDevice),  nullptr},
+  {"interval",            AS(Interval),      [](Machine& m) { m.intervals.clear(); }},
+  {"services",            AS(Services),      nullptr},
+  {"flash_info",          AS(FlashInfo),     nullptr},
+  {"bios_area",           BiosArea,          nullptr},
+  {"bios_bytes",          WORDS { Need(w, 2, "bios_bytes OFFSET HEX"); Patch(t.m.biosArea, Number(w[0], 0xFFFFFFFF), Hex(w[1])); }, nullptr},
+  {"smbios_dir",          VALUE { t.m.smbiosDir = Resolve(t.base, value); }, nullptr},
+  {"smbios",              WORDS { Need(w, 2, "smbios TYPE.INSTANCE HEX"); t.m.smbios[w[0]] = Hex(w[1]); },
+                          [](Machine& m) { m.smbios.clear(); }},
+  {"state_file",          VALUE { t.m.stateFile = Resolve(t.base, value); }, nullptr},
+  {"log_file",            VALUE { t.m.logFile = Resolve(t.base, value); }, nullptr},
+  {"missing",             AS(Missing),       nullptr},
+  {"fault",               WORDS { t.m.faults.push_back(ParseFault(w)); }, nullptr},
+};
+// clang-format on
+
+#undef WORDS
+#undef VALUE
+#undef AS
+
 class Applier {
  public:
-  Applier(Machine& m, const std::string& baseDir) : m_(m), base_(baseDir) {}
+  Applier(Machine& m, const std::string& baseDir) : t_{m, baseDir} {}
 
   void Line(const std::string& key, const std::string& value) {
-    std::vector<std::string> w = Words(value);
-    if (firstOfList(key)) clearList(key);
-    if (key == "driver_version") {
-      Need(w, 1, "driver_version N");
-      m_.driverVersion = static_cast<uint32_t>(Number(w[0], 0xFFFFFFFF));
-    } else if (key == "data_driver_version") {
-      Need(w, 1, "data_driver_version N");
-      m_.dataDriverVersion = static_cast<uint32_t>(Number(w[0], 0xFFFFFFFF));
-    } else if (key == "flash") {
-      Need(w, 2, "flash SECTORS SECTOR_SIZE [FILL]");
-      size_t sectors = Number(w[0], 0x10000), size = Number(w[1], 0x100000);
-      if (sectors == 0 || size == 0 || sectors * size > 64u << 20)
-        throw ParseError{"flash size must be between 1 byte and 64 MiB"};
-      m_.sectorSize = static_cast<uint32_t>(size);
-      m_.flash.assign(sectors * size, w.size() > 2 ? static_cast<uint8_t>(Number(w[2], 0xFF)) : 0xFF);
-    } else if (key == "flash_bytes") {
-      Need(w, 2, "flash_bytes OFFSET HEX");
-      Patch(m_.flash, Number(w[0], 0xFFFFFFFF), Hex(w[1]));
-    } else if (key == "protected_sectors") {
-      m_.protectedSectors.clear();
-      for (auto& s : w) m_.protectedSectors.insert(static_cast<uint16_t>(Number(s, 0xFFFF)));
-    } else if (key == "media") {
-      Need(w, 2, "media ID SIZE [plain]");
-      uint16_t id = static_cast<uint16_t>(Number(w[0], 254));
-      size_t size = Number(w[1], 1 << 20);
-      if (size < 2) throw ParseError{"media size must be at least 2"};
-      NvMedia nm;
-      nm.image.assign(size, 0);
-      nm.checksummed = !(w.size() > 2 && w[2] == "plain");
-      m_.media[id] = nm;
-    } else if (key == "media_bytes") {
-      Need(w, 3, "media_bytes ID OFFSET HEX");
-      auto it = m_.media.find(static_cast<uint16_t>(Number(w[0], 0xFFFF)));
-      if (it == m_.media.end()) throw ParseError{"unknown media " + w[0]};
-      Patch(it->second.image, Number(w[1], 0xFFFFFFFF), Hex(w[2]));
-    } else if (key == "token") {
-      ParseToken(w);
-    } else if (key == "nve_table") {
-      m_.nveTable = (w.empty() || w[0] == "none") ? Bytes() : Hex(w[0]);
-    } else if (key == "boot_order") {
-      Need(w, 1, "boot_order TYPE [FIRST:SECOND ...]");
-      BootOrder order;
-      for (size_t i = 1; i < w.size(); ++i) {
-        Bytes pair = Hex(w[i]);
-        if (pair.size() != 2) throw ParseError{"boot order entry must be two bytes: " + w[i]};
-        order.emplace_back(pair[0], pair[1]);
-      }
-      m_.bootOrders[static_cast<uint16_t>(Number(w[0], 0xFFFF))] = order;
-    } else if (key == "oem_data") {
-      m_.oemData = (w.empty() || w[0] == "none") ? Bytes() : Hex(w[0]);
-    } else if (key == "oem_max") {
-      Need(w, 1, "oem_max N");
-      m_.oemMax = static_cast<uint32_t>(Number(w[0], 16u << 20));
-    } else if (key == "oem_tmp_size") {
-      Need(w, 1, "oem_tmp_size N");
-      m_.oemTmpSize = static_cast<uint32_t>(Number(w[0], 16u << 20));
-    } else if (key == "txt_status") {
-      Need(w, 1, "txt_status N");
-      m_.txtStatus = static_cast<uint16_t>(Number(w[0], 0xFFFF));
-    } else if (key == "dormix_device") {
-      Need(w, 1, "dormix_device HEX(10 bytes)");
-      Bytes b = Hex(w[0]);
-      if (b.size() != 10) throw ParseError{"dormix_device needs 10 bytes"};
-      std::copy(b.begin(), b.end(), m_.dormixDevice.begin());
-    } else if (key == "interval") {
-      Need(w, 2, "interval INDEX HEX(7 bytes)");
-      Bytes b = Hex(w[1]);
-      if (b.size() != 7) throw ParseError{"interval needs 7 bytes"};
-      unsigned idx = static_cast<unsigned>(Number(w[0], 0xFFFF));
-      if (idx == 0) throw ParseError{"interval index starts at 1"};
-      std::copy(b.begin(), b.end(), m_.intervals[idx].begin());
-    } else if (key == "services") {
-      m_.services.clear();
-      for (auto& s : w) {
-        uint32_t sig = SignatureOfName(s);
-        if (!sig) sig = static_cast<uint32_t>(Number(s, 0xFFFFFFFF));
-        m_.services.insert(sig);
-      }
-    } else if (key == "flash_info") {
-      Need(w, 1, "flash_info COUNT [HEX]");
-      m_.flashInfoCount = static_cast<uint16_t>(Number(w[0], 0xFFFF));
-      m_.flashInfo.assign(264, 0);
-      if (w.size() > 1) {
-        Bytes b = Hex(w[1]);
-        if (b.size() > 264) throw ParseError{"flash_info holds at most 264 bytes"};
-        std::copy(b.begin(), b.end(), m_.flashInfo.begin());
-      }
-    } else if (key == "bios_area") {
-      Need(w, 1, "bios_area PATH");
-      Bytes b;
-      std::string p = Resolve(base_, value);
-      if (!ReadFile(p, b, kAreaSize)) throw ParseError{"cannot read BIOS area image '" + p + "'"};
-      if (b.size() != kAreaSize) throw ParseError{"BIOS area image must hold exactly 131072 bytes"};
-      m_.biosArea = b;
-    } else if (key == "bios_bytes") {
-      Need(w, 2, "bios_bytes OFFSET HEX");
-      Patch(m_.biosArea, Number(w[0], 0xFFFFFFFF), Hex(w[1]));
-    } else if (key == "smbios_dir") {
-      m_.smbiosDir = Resolve(base_, value);
-    } else if (key == "smbios") {
-      Need(w, 2, "smbios TYPE.INSTANCE HEX");
-      m_.smbios[w[0]] = Hex(w[1]);
-    } else if (key == "state_file") {
-      m_.stateFile = Resolve(base_, value);
-    } else if (key == "log_file") {
-      m_.logFile = Resolve(base_, value);
-    } else if (key == "missing") {
-      Need(w, 1, "missing kebbapi|kebdata");
-      for (auto& d : w) {
-        if (d != "kebbapi" && d != "kebdata") throw ParseError{"unknown device '" + d + "'"};
-        m_.missing.insert(d);
-      }
-    } else if (key == "fault") {
-      m_.faults.push_back(ParseFault(w));
-    } else {
-      throw ParseError{"unknown key '" + key + "'"};
+    for (const Key& k : kKeys) {
+      if (key != k.name) continue;
+      if (k.clearList && seen_.insert(key).second) k.clearList(t_.m);
+      k.apply(t_, SplitWords(value), value);
+      return;
     }
+    throw ParseError{"unknown key '" + key + "'"};
   }
 
   void Finish() {
     // The settings describe the factory state: checksums hold and defaults equal it.
-    for (auto& kv : m_.media) {
+    for (auto& kv : t_.m.media) {
       FixMediaChecksum(kv.second);
       kv.second.defaults = kv.second.image;
     }
   }
 
  private:
-  bool firstOfList(const std::string& key) {
-    static const std::set<std::string> lists = {"media", "token", "boot_order", "interval", "smbios"};
-    if (!lists.count(key) || seen_.count(key)) return false;
-    seen_.insert(key);
-    return true;
-  }
-  void clearList(const std::string& key) {
-    if (key == "media") m_.media.clear();
-    else if (key == "token") m_.tokens.clear();
-    else if (key == "boot_order") m_.bootOrders.clear();
-    else if (key == "interval") m_.intervals.clear();
-    else if (key == "smbios") m_.smbios.clear();
-  }
-  static void Patch(Bytes& target, unsigned long long at, const Bytes& b) {
-    if (at > target.size() || b.size() > target.size() - at) throw ParseError{"bytes lie outside the image"};
-    std::copy(b.begin(), b.end(), target.begin() + static_cast<long>(at));
-  }
-  void ParseToken(const std::vector<std::string>& w) {
-    Need(w, 4, "token NUMBER media=ID start=BIT width=W [string] [value=V]");
-    uint16_t number = static_cast<uint16_t>(Number(w[0], 0xFFFF));
-    Token t;
-    std::string value;
-    bool haveMedia = false, haveStart = false, haveWidth = false;
-    for (size_t i = 1; i < w.size(); ++i) {
-      std::string v;
-      if (!(v = Option(w[i], "media")).empty()) { t.media = static_cast<uint8_t>(Number(v, 254)); haveMedia = true; }
-      else if (!(v = Option(w[i], "start")).empty()) { t.startBit = static_cast<uint16_t>(Number(v, 0xFFFF)); haveStart = true; }
-      else if (!(v = Option(w[i], "width")).empty()) { t.width = static_cast<uint8_t>(Number(v, 255)); haveWidth = true; }
-      else if (!(v = Option(w[i], "value")).empty()) value = v;
-      else if (w[i] == "string") t.byteString = true;
-      else throw ParseError{"unknown token option '" + w[i] + "'"};
-    }
-    if (!haveMedia || !haveStart || !haveWidth) throw ParseError{"token needs media=, start= and width="};
-    if (t.byteString && t.startBit % 8) throw ParseError{"a byte-string token starts on a byte boundary"};
-    if (!t.byteString && (t.width == 0 || t.width > 16)) throw ParseError{"a bit-array token is 1 to 16 bits wide"};
-    auto mi = m_.media.find(t.media);
-    size_t bits = t.byteString ? size_t(t.width) * 8 : t.width;
-    if (mi == m_.media.end()) throw ParseError{"token on unknown media " + std::to_string(t.media)};
-    size_t usable = (mi->second.image.size() - (mi->second.checksummed ? 1 : 0)) * 8;
-    if (t.startBit + bits > usable) throw ParseError{"token lies outside its media"};
-    m_.tokens[number] = t;
-    if (!value.empty()) {
-      Bytes b;
-      if (t.byteString) {
-        b = Hex(value);
-      } else {
-        uint16_t v = static_cast<uint16_t>(Number(value, 0xFFFF));
-        b = {static_cast<uint8_t>(v & 0xFF), static_cast<uint8_t>(v >> 8)};
-      }
-      TokenWrite(m_, t, b.data(), b.size());
-    }
-  }
-
-  Machine& m_;
-  std::string base_;
-  std::set<std::string> seen_;
+  Target t_;
+  std::set<std::string> seen_;  // list keys met so far
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "bios.h"
+#include "contract.h"
 #include "request_log.h"
 #include "settings.h"
 #include "sim_wire.h"
@@ -136,125 +137,159 @@ int Simulator::Ioctl(int fd, Device d, unsigned long request, void* arg) {
   if (request == kIoctlGetVersion) return Version(d, arg);
   if (d == Device::kBapi && request == kIoctlBapiCall) return BapiCall(arg);
   if (d == Device::kData && request == kIoctlBiosDataRead) return DataRead(arg);
-  AppendLog(m_.logFile, JsonLine().Str("device", DeviceName(d)).Num("request", (long long)request)
-                            .Num("result", -1).Num("errno", ENOTTY).Done());
-  errno = ENOTTY;
-  return -1;
+  JsonLine log(!m_.logFile.empty());
+  log.Str("device", DeviceName(d)).Num("request", static_cast<long long>(request));
+  return Finish(log, -1, ENOTTY);
+}
+
+int Simulator::Finish(JsonLine& log, int result, int err) {
+  AppendLog(m_.logFile, log.Num("result", result).Num("errno", err).Done());
+  errno = err;
+  return result;
 }
 
 int Simulator::Version(Device d, void* arg) {
   JsonLine log(!m_.logFile.empty());
   log.Str("device", DeviceName(d)).Num("request", kIoctlGetVersion);
-  int result = 0, err = 0;
   const Fault* f = TakeFault(std::string(DeviceKey(d)) + ".version", "");
-  if (!arg) {
-    result = -1, err = EFAULT;
-  } else if (f && f->errnoValue >= 0) {
-    result = -1, err = f->errnoValue;
-  } else {
-    uint32_t v = d == Device::kBapi ? m_.driverVersion : m_.dataDriverVersion;
-    Store<uint32_t>(static_cast<uint8_t*>(arg) + 2, v);
-    log.Num("version", v);
+  if (!arg) return Finish(log, -1, EFAULT);
+  if (f && f->errnoValue >= 0) return Finish(log, -1, f->errnoValue);
+  // The record is cleared by the client; the request has no status to refuse with.
+  if (Load<uint16_t>(static_cast<uint8_t*>(arg)) != 0) {
+    log.Str("refused", "usStatus not zero on entry");
+    return Finish(log, -1, EINVAL);
   }
-  AppendLog(m_.logFile, log.Num("result", result).Num("errno", err).Done());
-  errno = err;
-  return result;
+  uint32_t v = d == Device::kBapi ? m_.driverVersion : m_.dataDriverVersion;
+  Store<uint32_t>(static_cast<uint8_t*>(arg) + 2, v);
+  log.Num("version", v);
+  return Finish(log, 0, 0);
 }
 
 int Simulator::DataRead(void* arg) {
   JsonLine log(!m_.logFile.empty());
   log.Str("device", kDataDevice).Num("request", kIoctlBiosDataRead);
-  int result = 0, err = 0;
-  if (!arg) {
-    AppendLog(m_.logFile, log.Num("result", -1).Num("errno", EFAULT).Done());
-    errno = EFAULT;
-    return -1;
-  }
+  if (!arg) return Finish(log, -1, EFAULT);
   uint8_t* r = static_cast<uint8_t*>(arg);
   uint64_t data = Load<uint64_t>(r);
   uint32_t addr = Load<uint32_t>(r + 8), size = Load<uint32_t>(r + 12);
-  log.Num("address", addr).Num("size", size);
+  uint16_t entryStatus = Load<uint16_t>(r + 16);
+  log.Num("address", addr).Num("size", size).Num("status_sent", entryStatus);
   const Fault* f = TakeFault("kebdata.read", "");
   uint16_t status = 0;
-  if (f && f->errnoValue >= 0) {
-    result = -1, err = f->errnoValue;
-  } else if (f && f->drvStatus >= 0) {
+  if (f && f->errnoValue >= 0) return Finish(log, -1, f->errnoValue);
+  if (f && f->drvStatus >= 0) {
     status = static_cast<uint16_t>(f->drvStatus);
   } else if (data == 0 && size != 0) {
-    result = -1, err = EFAULT;
+    return Finish(log, -1, EFAULT);
+  } else if (entryStatus != 0) {
+    // The record is cleared by the client before the request.
+    status = static_cast<uint16_t>(kDrvStatusBadParam);
+    log.Str("refused", "usStatus not zero on entry");
   } else if (addr < kAreaBase || uint64_t(addr) + size > uint64_t(kAreaBase) + kAreaSize) {
     status = static_cast<uint16_t>(kDrvStatusBadParam);
   } else if (size) {
     std::memcpy(reinterpret_cast<void*>(static_cast<uintptr_t>(data)), &m_.biosArea[addr - kAreaBase], size);
   }
-  if (result == 0) {
-    Store<uint16_t>(r + 16, status);
-    log.Num("status", status);
-  }
-  AppendLog(m_.logFile, log.Num("result", result).Num("errno", err).Done());
-  errno = err;
-  return result;
+  Store<uint16_t>(r + 16, status);
+  log.Num("status", status);
+  return Finish(log, 0, 0);
 }
+
+namespace {
+
+// A buffer address of the 56-byte record: the client's own, writable memory.
+uint8_t* Pointer(const uint8_t* r, size_t at) {
+  return reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(Load<uint64_t>(r + at)));
+}
+
+// The request as the client sent it.
+WireRequest ReadRecord(const uint8_t* r) {
+  auto buffer = [&](size_t ptr, size_t len) {
+    WireBuffer b;
+    b.p = Pointer(r, ptr);
+    b.length = Load<uint32_t>(r + len);
+    return b;
+  };
+  WireRequest rq;
+  rq.ctrlIn = buffer(rec::kCtrlIn, rec::kCtrlInLen);
+  rq.ctrlOut = buffer(rec::kCtrlOut, rec::kCtrlOutLen);
+  rq.dataIn = buffer(rec::kDataIn, rec::kDataInLen);
+  rq.dataOut = buffer(rec::kDataOut, rec::kDataOutLen);
+  rq.useMap = Load<uint32_t>(r + rec::kUseMap);
+  return rq;
+}
+
+// Everything the client sent, before the driver or the BIOS touch anything.
+void LogRequest(JsonLine& log, const WireRequest& rq) {
+  const uint8_t* in = rq.ctrlIn.p;
+  const uint8_t* out = rq.ctrlOut.p;
+  uint32_t sig = Load<uint32_t>(in + ctl::kSignature);
+  log.Num("alloc_in", Load<uint16_t>(in + ctl::kAllocLen)).Num("alloc_out", Load<uint16_t>(out + ctl::kAllocLen))
+      .Num("signature", sig).Str("service", log.Enabled() ? ServiceName(sig) : std::string())
+      .Num("code", Load<uint32_t>(in + ctl::kServiceCode))
+      .Num("ctrl_out_signature", Load<uint32_t>(out + ctl::kSignature))
+      .Hex("ctrl_in", in, rq.ctrlIn.length)
+      .Hex("ctrl_out_header", out, ctl::kHeaderSize);
+  if (rq.dataIn.p && rq.dataIn.length) log.Hex("data_in", rq.dataIn.p, rq.dataIn.length);
+  if (rq.dataOut.p && rq.dataOut.length) {
+    if (rq.dataOut.length >= 2) log.Num("data_out_word", Load<uint16_t>(rq.dataOut.p));
+    log.Hex("data_out_sent", rq.dataOut.p, rq.dataOut.length);
+  }
+}
+
+}  // namespace
 
 int Simulator::BapiCall(void* arg) {
   JsonLine log(!m_.logFile.empty());
   log.Str("device", kBapiDevice).Num("request", kIoctlBapiCall);
-  auto finish = [&](int result, int err) {
-    AppendLog(m_.logFile, log.Num("result", result).Num("errno", err).Done());
-    errno = err;
-    return result;
-  };
+  auto finish = [&](int result, int err) { return Finish(log, result, err); };
   if (!arg) return finish(-1, EFAULT);
   uint8_t* r = static_cast<uint8_t*>(arg);
-  auto ptr = [&](size_t off) { return reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(Load<uint64_t>(r + off))); };
-  uint8_t* ctrlIn = ptr(rec::kCtrlIn);
-  uint8_t* ctrlOut = ptr(rec::kCtrlOut);
-  uint8_t* dataIn = ptr(rec::kDataIn);
-  uint8_t* dataOut = ptr(rec::kDataOut);
-  uint32_t ctrlInLen = Load<uint32_t>(r + rec::kCtrlInLen), ctrlOutLen = Load<uint32_t>(r + rec::kCtrlOutLen);
-  uint32_t dataInLen = Load<uint32_t>(r + rec::kDataInLen), dataOutLen = Load<uint32_t>(r + rec::kDataOutLen);
-  uint32_t useMap = Load<uint32_t>(r + rec::kUseMap);
-  log.Num("ctrl_in_length", ctrlInLen).Num("ctrl_out_length", ctrlOutLen)
-      .Num("data_in_length", dataInLen).Num("data_out_length", dataOutLen).Num("use_map", useMap);
+  WireRequest rq = ReadRecord(r);
+  log.Num("ctrl_in_length", rq.ctrlIn.length).Num("ctrl_out_length", rq.ctrlOut.length)
+      .Num("data_in_length", rq.dataIn.length).Num("data_out_length", rq.dataOut.length).Num("use_map", rq.useMap);
   // Structural checks the driver makes before it copies anything.
-  if (!ctrlIn || !ctrlOut) return finish(-1, EFAULT);
-  if (ctrlInLen < kMinCtrl || ctrlOutLen < kMinCtrl || ctrlInLen > kMaxCtrl || ctrlOutLen > kMaxCtrl ||
-      dataInLen > kMaxData || dataOutLen > kMaxData)
+  if (!rq.ctrlIn.p || !rq.ctrlOut.p) return finish(-1, EFAULT);
+  if (rq.ctrlIn.length < kMinCtrl || rq.ctrlOut.length < kMinCtrl || rq.ctrlIn.length > kMaxCtrl ||
+      rq.ctrlOut.length > kMaxCtrl || rq.dataIn.length > kMaxData || rq.dataOut.length > kMaxData)
     return finish(-1, EINVAL);
-  uint32_t sig = Load<uint32_t>(ctrlIn + ctl::kSignature);
-  uint32_t code = Load<uint32_t>(ctrlIn + ctl::kServiceCode);
-  log.Num("alloc_in", Load<uint16_t>(ctrlIn)).Num("alloc_out", Load<uint16_t>(ctrlOut))
-      .Num("signature", sig).Str("service", log.Enabled() ? ServiceName(sig) : std::string()).Num("code", code)
-      .Num("ctrl_out_signature", Load<uint32_t>(ctrlOut + ctl::kSignature))
-      .Hex("ctrl_in", ctrlIn, ctrlInLen);
-  if (dataIn && dataInLen) log.Hex("data_in", dataIn, dataInLen);
+  LogRequest(log, rq);
 
-  // Buffers whose pointer and length disagree, or an unknown map mode: the
-  // driver refuses the request with its "invalid parameter" status.
-  bool mismatch = (!dataIn) != (dataInLen == 0) || (!dataOut) != (dataOutLen == 0) || useMap > 1;
+  uint32_t sig = Load<uint32_t>(rq.ctrlIn.p + ctl::kSignature);
+  uint32_t code = Load<uint32_t>(rq.ctrlIn.p + ctl::kServiceCode);
   const Fault* f = nullptr;
   if (!m_.faults.empty()) {
     std::string name = ServiceName(sig);
     f = TakeFault(name + "." + std::to_string(code), name);
   }
-  uint32_t drvStatus = 0;
   if (f && f->errnoValue >= 0) return finish(-1, f->errnoValue);
-  if (mismatch) {
+  // A request that breaks its service's contract never reaches the BIOS.
+  std::string refusal = RequestRefusal(rq);
+  uint32_t drvStatus = 0;
+  if (!refusal.empty()) {
     drvStatus = kDrvStatusBadParam;
+    log.Str("refused", refusal);
   } else if (f && f->drvStatus >= 0) {
     drvStatus = static_cast<uint32_t>(f->drvStatus);
+    // A failing driver may still leave something in the control output.
+    uint8_t* ctrlOut = Pointer(r, rec::kCtrlOut);
+    if (f->signature >= 0) Store<uint32_t>(ctrlOut + ctl::kSignature, static_cast<uint32_t>(f->signature));
+    if (f->biosStatus >= 0) ctrlOut[ctl::kStatus] = static_cast<uint8_t>(f->biosStatus);
+    if (f->errorCode >= 0) Store<uint16_t>(ctrlOut + ctl::kErrorCode, static_cast<uint16_t>(f->errorCode));
   } else {
+    uint8_t* ctrlOut = Pointer(r, rec::kCtrlOut);
+    uint8_t* dataOut = Pointer(r, rec::kDataOut);
     BiosCall call;
-    call.ctrlIn.assign(ctrlIn, ctrlIn + ctrlInLen);
-    if (dataIn) call.dataIn.assign(dataIn, dataIn + dataInLen);
-    if (dataOut) call.dataOut.assign(dataOut, dataOut + dataOutLen);
+    call.ctrlIn.assign(rq.ctrlIn.p, rq.ctrlIn.p + rq.ctrlIn.length);
+    if (rq.dataIn.p) call.dataIn.assign(rq.dataIn.p, rq.dataIn.p + rq.dataIn.length);
+    if (dataOut) call.dataOut.assign(dataOut, dataOut + rq.dataOut.length);
     if (f && f->biosStatus > 0) {
       call.signatureOut = sig;  // the BIOS refuses without doing anything
       call.status = static_cast<uint8_t>(f->biosStatus);
       call.errorCode = static_cast<uint16_t>(f->errorCode > 0 ? f->errorCode : 0);
     } else {
       ServeBios(m_, call);
-      if (dataOut) std::memcpy(dataOut, call.dataOut.data(), dataOutLen);
+      if (dataOut) std::memcpy(dataOut, call.dataOut.data(), rq.dataOut.length);
       if (call.changed) Save();
       // A BIOS that did its work and still reports something.
       if (f && f->biosStatus == 0) call.status = 0;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "machine.h"
+#include "request_log.h"
 
 namespace kebsim {
 
@@ -35,6 +36,8 @@ class Simulator {
   bool Reload(bool forDevice);
   const Fault* TakeFault(const std::string& a, const std::string& b);
   void Save();
+  // Logs the request's outcome and returns it as the ioctl does.
+  int Finish(JsonLine& log, int result, int err);
   int BapiCall(void* arg);
   int Version(Device d, void* arg);
   int DataRead(void* arg);

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# The demo: builds a sample package from tools/sample-package with pkgbuild (the sample
-# engine as its setup.exe), shows `pkgbuild inspect` of it, and runs it with pkgstub.exe
+# The demo: builds a sample package with pkgbuild from its description file
+# tools/sample-package/package.ini (the sample engine, a small Windows program of ours, as
+# its setup.exe), verifies it, shows `pkgbuild inspect` of it, and runs it with pkgstub.exe
 # under wine, headless (its own Xvfb, wineserver and wine prefix): the stub extracts the
 # files, starts the engine, which prints what it received, and ends with the engine's exit
-# code; then the stub's trace as the test trace viewer received it.
+# code; then the stub's trace as the test trace viewer received it. Then bioscli, the
+# client of the two Linux libraries, against the simulated drivers.
 #
 #   tools/demo.sh BUILD_DIR      (BUILD_DIR holds win/ and native/, as `./run` makes them)
 set -euo pipefail
@@ -35,9 +37,9 @@ cp -r "$SAMPLE/files" "$DEMO/files"
 cp "$ENGINE" "$DEMO/files/setup.exe"
 
 echo "== pkgbuild build"
-"$PKGBUILD" build --no-progress --stub "$STUB" --out "$PACKAGE" --engine "setup.exe /exit=3" \
-    --language "English=$SAMPLE/english.lang" "$DEMO/files"
-ls -l "$PACKAGE"
+"$PKGBUILD" build --no-progress -f "$SAMPLE/package.ini" --stub "$STUB" --out "$PACKAGE" \
+    --engine "setup.exe /exit=3" "$DEMO/files"
+"$PKGBUILD" verify "$PACKAGE"
 
 echo
 echo "== pkgbuild inspect"
@@ -45,7 +47,8 @@ echo "== pkgbuild inspect"
 
 echo
 echo "== running the package under wine (headless; the first run prepares a wine prefix)"
-PYTHONPATH=$ROOT/tests/wine PYTHONDONTWRITEBYTECODE=1 python3 - "$DEMO" "$BUILD/win" "$PACKAGE" <<'PYEOF'
+wine_status=0
+PYTHONPATH=$ROOT/tests/wine PYTHONDONTWRITEBYTECODE=1 python3 - "$DEMO" "$BUILD/win" "$PACKAGE" <<'PYEOF' || wine_status=$?
 import json
 import sys
 from pathlib import Path
@@ -77,3 +80,8 @@ finally:
     w.teardown(state)
 sys.exit(status)
 PYEOF
+
+echo
+echo "== bioscli against the simulated BIOS drivers"
+"$ROOT/tools/bioscli/demo.sh" "$BUILD/native"
+exit $wine_status

@@ -1,10 +1,14 @@
 // Records that cross the BIOS API library's boundary unchanged between the
-// caller and the BIOS; the library only knows their sizes.
+// caller and the BIOS; the library only knows their sizes. They belong to the public
+// interface: usable from C and C++ (the boot order list from C++ only).
 #pragma once
 
-#include <cstdint>
+#include <stdint.h>
+
+#ifdef __cplusplus
 #include <list>
 #include <utility>
+#endif
 
 #pragma pack(push, 1)
 // Power-off management device information (10 bytes, the BIOS's own layout).
@@ -35,6 +39,7 @@ struct tokenInfo {
 };
 #pragma pack(pop)
 
+#ifdef __cplusplus
 static_assert(sizeof(tagBiosApiDormixGetDeviceInfo) == 10, "device record is 10 bytes");
 static_assert(sizeof(tagBiosApiDormixManageabilityInterval) == 9, "interval record is 9 bytes");
 static_assert(sizeof(tokenInfo) == 9, "token information is 9 bytes");
@@ -48,3 +53,11 @@ typedef std::list<std::pair<unsigned char, unsigned char>> BootOrderList;
 
 // Bytes of flash-info items delivered by one call.
 constexpr uint32_t kFlashInfoBytes = 264;
+#else
+typedef struct tagBiosApiDormixGetDeviceInfo tagBiosApiDormixGetDeviceInfo;
+typedef struct tagBiosApiDormixManageabilityInterval tagBiosApiDormixManageabilityInterval;
+typedef struct tagFlashInfoItem tagFlashInfoItem;
+typedef struct tokenInfo tokenInfo;
+// The same 32-bit enumeration for C.
+typedef enum e_TxTStates { TXT_STATE_OFF = 0, TXT_STATE_ON = 1 } e_TxTStates;
+#endif

@@ -126,7 +126,7 @@ BOOL CTInterface<T>::OpenAsClient() {
     return FALSE;
   }
   if (got != static_cast<int>(sizeof m_Access)) {
-    // Part of a record is no record: its missing bytes would name a stranger's segment.
+    // A partial record is no record: its missing bytes would name a stranger's segment.
     KEB_TRACE_AS(TRC_WARNING, kOpenSig, TRC_INTERNAL, "m_InitFifo.Read returned a short record", "iRead=%d", got);
     m_Access = tagAccessInfo{0, 0};
     m_InitFifo.Close();

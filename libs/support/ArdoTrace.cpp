@@ -8,7 +8,6 @@
 #include <cstring>
 #include <ctime>
 
-#include "CProfile.h"
 #include "CharHelpers.h"
 
 CArdoTrace g_trc;
@@ -20,7 +19,6 @@ namespace {
 
 const char szDelim[] = "::";
 const char* const kLabels[] = {nullptr, "Error", "Warning", "Info", "Verbose", "CCInfo", "CCVerbose"};
-const char kSection[] = "TRACE_SETTINGS";
 
 // snprintf that reports how much it really wrote into the remaining room.
 int Append(char* buffer, int used, int size, const char* fmt, ...) __attribute__((format(printf, 4, 5)));
@@ -67,46 +65,6 @@ bool CArdoTrace::Passes(unsigned level, unsigned& effective) const {
   effective = level == 0 ? 0 : level + m_uiDepth;
   return effective <= m_uiMaxLevel;
 }
-
-void CArdoTrace::Enable_By_Profile(const char* profilePath, bool fForce) {
-  CProfile profile(profilePath);
-  if (m_fEnabled) return;
-  if (profile.IntGet(kSection, "Trace", 0) != 0) {
-    m_fEnabled = false;
-    unsigned key = static_cast<unsigned>(profile.IntGet(kSection, "Key", 0));
-    if (fForce || CheckKey(key)) {
-      m_fEnabled = true;
-      m_fFileClear = profile.IntGet(kSection, "TraceClear", 0) > 0;
-      char file[4096];
-      file[0] = '\0';
-      profile.StringGet(kSection, "TraceFile", "", file, sizeof file);
-      file[sizeof file - 1] = '\0';
-      StrSaveCopy(m_szFilePath, file, 4096);
-    }
-  }
-  m_uiMaxLevel = static_cast<unsigned>(profile.IntGet(kSection, "TraceLevel", 0));
-  TStampFormatSelect(0);
-  if (profile.IntGet(kSection, "TraceInfo", 0) != 0) {
-    if (m_fEnabled)
-      printf("TRACE OUTPUT ENABLED: %s, %s, level=%d\n", profilePath ? profilePath : "", m_szFilePath,
-             static_cast<int>(m_uiMaxLevel));
-    else
-      printf("TRACE OUTPUT DISABLED: %s\n", profilePath ? profilePath : "");
-  }
-}
-
-bool CArdoTrace::CheckKey(unsigned key) {
-  time_t now = time(nullptr);
-  struct tm local;
-  char date[32];
-  if (!localtime_r(&now, &local) || strftime(date, sizeof date, "%d%m%Y", &local) == 0) return false;
-  unsigned sum = 0;
-  for (const char* p = date; *p; ++p)
-    if (*p >= '0' && *p <= '9') sum += static_cast<unsigned>(*p - '0');
-  return sum == key;
-}
-
-bool CArdoTrace::CheckKey(const char* key) { return CheckKey(static_cast<unsigned>(atol(key ? key : "0"))); }
 
 bool CArdoTrace::CriticalEnter() { return true; }
 void CArdoTrace::CriticalLeave() {}

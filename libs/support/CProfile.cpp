@@ -14,7 +14,6 @@ namespace {
 
 const char* OrEmpty(const char* s) { return s ? s : ""; }
 
-
 }  // namespace
 
 CProfile::CProfile() {
@@ -263,7 +262,6 @@ int CProfile::ProfBinarySectGet(const char* section, unsigned char* data, int co
 
 // ---- public operations ----
 
-
 int CProfile::StringGet(const char* section, const char* key, const char* defaultValue, char* out,
                         int size) {
   defaultValue = OrEmpty(defaultValue);
@@ -319,32 +317,46 @@ int CProfile::IntGet(const char* section, const char* key, int defaultValue) {
   return result;
 }
 
-BOOL CProfile::StringSet(const char* section, const char* key, const char* value) {
-  if (!ProfRead(true)) {
-    ProfCleanUp();
-    return 0;
+// The frame of every changing operation: read the file (refused when it cannot
+// be read or is longer than a text may be), let `change` work on the text, save
+// it and clean up. A change that does not fit leaves the text exactly as it was
+// and is saved all the same; a change that is refused saves nothing. Trace
+// lines name the public operation by its `signature`.
+template <typename Change>
+BOOL CProfile::ProfChange(const char* signature, const char* section, Change change) {
+  BOOL result = 0;
+  if (ProfRead(true)) {
+    std::vector<char> before(m_pcText, m_pcText + m_uiTextLen);
+    ChangeResult done = change();
+    if (done == kNoRoom) {
+      if (!before.empty()) memcpy(m_pcText, before.data(), before.size());
+      m_uiTextLen = static_cast<unsigned>(before.size());
+      g_trc.OutTV2(TRC_WARNING, signature, TRC_INTERNAL, "Profile text full",
+                   "file='%s' section='%s': the change does not fit into %u bytes, not made", m_szFileName,
+                   OrEmpty(section), kMaxText);
+    }
+    if (done != kRefused) {
+      ProfSave();
+      result = 1;
+    }
   }
-  // A change that does not fit leaves the text exactly as it was.
-  std::vector<char> before(m_pcText, m_pcText + m_uiTextLen);
-  unsigned body = ProfSectionFind(section);
-  unsigned pos;
-  if (body == kNotFound) {
-    pos = ProfSectionAdd(section);
-    if (pos != kNotFound) pos = ProfEntryAdd(key, pos);
-  } else {
-    pos = ProfEntryFind(key, body);
-    if (pos == kNotFound) pos = ProfEntryAdd(key, body);
-  }
-  if (pos == kNotFound || !ProfValueSet(pos, value)) {
-    if (!before.empty()) memcpy(m_pcText, before.data(), before.size());
-    m_uiTextLen = static_cast<unsigned>(before.size());
-    g_trc.OutTV2(TRC_WARNING, KEB_SIG, TRC_INTERNAL, "Profile text full",
-                 "file='%s' section='%s' key='%s': change exceeds %u bytes, not made", m_szFileName,
-                 OrEmpty(section), OrEmpty(key), kMaxText);
-  }
-  ProfSave();
   ProfCleanUp();
-  return 1;
+  return result;
+}
+
+BOOL CProfile::StringSet(const char* section, const char* key, const char* value) {
+  return ProfChange(KEB_SIG, section, [&] {
+    unsigned body = ProfSectionFind(section);
+    unsigned pos;
+    if (body == kNotFound) {
+      pos = ProfSectionAdd(section);
+      if (pos != kNotFound) pos = ProfEntryAdd(key, pos);
+    } else {
+      pos = ProfEntryFind(key, body);
+      if (pos == kNotFound) pos = ProfEntryAdd(key, body);
+    }
+    return pos != kNotFound && ProfValueSet(pos, value) ? kMade : kNoRoom;
+  });
 }
 
 BOOL CProfile::IntSet(const char* section, const char* key, int value) {
@@ -354,69 +366,38 @@ BOOL CProfile::IntSet(const char* section, const char* key, int value) {
 }
 
 BOOL CProfile::EntryAdd(const char* section, const char* key) {
-  BOOL result = 0;
-  if (ProfRead(true)) {
+  return ProfChange(KEB_SIG, section, [&] {
     unsigned body = ProfSectionFind(section);
-    if (body != kNotFound) {
-      if (ProfEntryFind(key, body) == kNotFound) ProfEntryAdd(key, body);
-      ProfSave();
-      result = 1;
-    }
-  }
-  ProfCleanUp();
-  return result;
+    if (body == kNotFound) return kRefused;
+    if (ProfEntryFind(key, body) == kNotFound && ProfEntryAdd(key, body) == kNotFound) return kNoRoom;
+    return kMade;
+  });
 }
 
 BOOL CProfile::EntryDel(const char* section, const char* key) {
-  BOOL result = 0;
-  if (ProfRead(true)) {
+  return ProfChange(KEB_SIG, section, [&] {
     ProfEntryDel(section, key);
-    ProfSave();
-    result = 1;
-  }
-  ProfCleanUp();
-  return result;
+    return kMade;
+  });
 }
 
 BOOL CProfile::SectionAdd(const char* section) {
-  BOOL result = 0;
-  if (ProfRead(true)) {
-    if (ProfSectionFind(section) == kNotFound) ProfSectionAdd(section);
-    ProfSave();
-    result = 1;
-  }
-  ProfCleanUp();
-  return result;
+  return ProfChange(KEB_SIG, section, [&] {
+    if (ProfSectionFind(section) == kNotFound && ProfSectionAdd(section) == kNotFound) return kNoRoom;
+    return kMade;
+  });
 }
 
 BOOL CProfile::SectionDel(const char* section) {
-  BOOL result = 0;
-  if (ProfRead(true)) {
+  return ProfChange(KEB_SIG, section, [&] {
     ProfSectionDel(section);
-    ProfSave();
-    result = 1;
-  }
-  ProfCleanUp();
-  return result;
+    return kMade;
+  });
 }
 
 BOOL CProfile::BinarySectSet(const char* section, unsigned char* data, int count) {
   if (!data || count < 1) return 0;
-  if (!ProfRead(true)) {
-    ProfCleanUp();
-    return 0;
-  }
-  std::vector<char> before(m_pcText, m_pcText + m_uiTextLen);
-  if (!ProfBinarySectSet(section, data, count)) {
-    if (!before.empty()) memcpy(m_pcText, before.data(), before.size());
-    m_uiTextLen = static_cast<unsigned>(before.size());
-    g_trc.OutTV2(TRC_WARNING, KEB_SIG, TRC_INTERNAL, "Profile text full",
-                 "file='%s' section='%s': %d bytes do not fit into %u, not stored", m_szFileName,
-                 OrEmpty(section), count, kMaxText);
-  }
-  ProfSave();
-  ProfCleanUp();
-  return 1;
+  return ProfChange(KEB_SIG, section, [&] { return ProfBinarySectSet(section, data, count) ? kMade : kNoRoom; });
 }
 
 int CProfile::BinarySectGet(const char* section, unsigned char* data, int count) {

@@ -54,6 +54,10 @@ class CProfile {
   BOOL ProfDataRaise(unsigned position, unsigned n);
   BOOL ProfDataShrink(unsigned position, unsigned n);
   BOOL ProfBinarySectSet(const char* section, const unsigned char* data, int count);
+  // What a change made of the text: done, did not fit (text kept), or refused.
+  enum ChangeResult { kMade, kNoRoom, kRefused };
+  template <typename Change>
+  BOOL ProfChange(const char* signature, const char* section, Change change);
   int ProfBinarySectGet(const char* section, unsigned char* data, int count) const;
 
   char* m_pcText;

@@ -12,10 +12,10 @@ namespace {
 int rgInitData[] = {-1, 0, 0, 0};
 CStringData* const afxDataNil = reinterpret_cast<CStringData*>(rgInitData);
 
-// Reference counts are changed without atomics: a block is never shared
+// Reference counts are plain, unguarded counters: a block is never shared
 // between threads that copy or release it at the same time.
-int InterlockedIncrement(int* value) { return ++*value; }
-int InterlockedDecrement(int* value) { return --*value; }
+int RefCountUp(int* value) { return ++*value; }
+int RefCountDown(int* value) { return --*value; }
 
 bool IsNil(const CStringData* data) { return data == afxDataNil; }
 
@@ -49,7 +49,7 @@ void CString::FreeData(CStringData* data) { free(data); }
 
 void CString::Release(CStringData* data) {
   if (IsNil(data)) return;
-  if (InterlockedDecrement(&data->nRefs) <= 0) FreeData(data);
+  if (RefCountDown(&data->nRefs) <= 0) FreeData(data);
 }
 
 void CString::Release() {
@@ -129,7 +129,7 @@ CString::CString(const CString& src) {
   CStringData* data = src.GetData();
   if (data->nRefs >= 0) {
     m_pchData = src.m_pchData;
-    InterlockedIncrement(&data->nRefs);
+    RefCountUp(&data->nRefs);
   } else {  // locked (or empty): copy the characters
     Init();
     AssignCopy(data->nDataLength, src.m_pchData);
@@ -178,7 +178,7 @@ const CString& CString::operator=(const CString& src) {
   } else {
     Release();
     m_pchData = src.m_pchData;
-    InterlockedIncrement(&theirs->nRefs);
+    RefCountUp(&theirs->nRefs);
   }
   return *this;
 }

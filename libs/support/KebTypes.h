@@ -1,7 +1,7 @@
-// Scalar types shared by the libraries' interfaces.
+// Scalar types shared by the libraries' interfaces (usable from C as well).
 #pragma once
 
-#include <cstdint>
+#include <stdint.h>
 
 typedef short BOOL;            // 16-bit signed truth value
 typedef unsigned short USHORT;

@@ -22,11 +22,13 @@ int Match(const char* p, const char* t, bool ignoreCase) {
       case '*': {
         while (p[1] == '*') ++p;
         if (p[1] == '\0') return 1;
-        for (; *t; ++t) {
+        // The rest is tried at every position, the end of the text included:
+        // a rest such as a trailing "\" matches an empty remainder too.
+        for (;; ++t) {
           int r = Match(p + 1, t, ignoreCase);
           if (r != 0) return r;
+          if (*t == '\0') return 2;
         }
-        return 2;
       }
       case '[': {
         const char* q = p + 1;

@@ -1,5 +1,6 @@
-// Path splitting and joining, environment expansion, relative paths,
-// symbolic links and temporary names.
+// Path splitting and joining, environment expansion, relative paths and
+// symbolic links: text work and link reading, nothing that asks which files
+// exist (that is MscFiles.cpp, which splits paths with these functions).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -185,29 +186,4 @@ int MscSymLinkRead(const char* path, CString& target) {
   int n = MscSymLinkRead(path, buf, sizeof buf);
   if (n > 0) target = buf;
   return n;
-}
-
-BOOL MscTempDirGet(CString& dir) {
-  dir.Empty();
-  const char* candidates[] = {getenv("TEMP"), getenv("TMP"), getenv("TMPDIR"), "/usr/tmp", "/tmp", "/var/tmp"};
-  for (const char* candidate : candidates) {
-    if (candidate && *candidate && MscDirectoryExists(candidate, TRUE)) {
-      dir = candidate;
-      return TRUE;
-    }
-  }
-  return FALSE;
-}
-
-BOOL MscTemporaryNameMake(const char* dir, CString& name) {
-  CString prefix = name;
-  CString candidate;
-  for (unsigned long i = 0; i <= 0xFFFFFE; ++i) {
-    candidate.Format("%s/%s%6.6lx", dir ? dir : "", static_cast<const char*>(prefix), i);
-    if (!MscFileExists(candidate)) {
-      name = candidate;
-      return TRUE;
-    }
-  }
-  return FALSE;
 }

@@ -10,7 +10,7 @@ namespace stub {
 
 // Positions of the overrides.
 enum TransientOverride : int {
-  kOverrideAskBeforeCheck = 0,  // no file key: only the override exists
+  kOverrideAskBeforeCheck = 0,        // no file key: only the override exists
   kOverrideConfirmDownload = 1,       // RequestConfirmationBeforeDownload
   kOverrideConfirmInstall = 2,        // RequestConfirmationBeforeInstall
   kOverrideBackgroundUpdate = 3,      // BackgroundUpdate

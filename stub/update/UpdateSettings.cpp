@@ -21,10 +21,14 @@ struct TextDefault {
 
 // Built-in texts of the [AutoUpdate] section; every other key defaults to empty.
 const TextDefault kAutoUpdateDefaults[] = {
-    {"s3", "File Download Aborted!"},    {"s4", "File not Found!"},
-    {"s5", "Unable to Download File!"},  {"s31", "Downloading INFO File..."},
-    {"s32", "Downloading UPDATE File..."}, {"s33", "Downloading INFORM File..."},
-    {"s34", "New Version"},              {"s35", "Download"},
+    {"s3", "File Download Aborted!"},
+    {"s4", "File not Found!"},
+    {"s5", "Unable to Download File!"},
+    {"s31", "Downloading INFO File..."},
+    {"s32", "Downloading UPDATE File..."},
+    {"s33", "Downloading INFORM File..."},
+    {"s34", "New Version"},
+    {"s35", "Download"},
 };
 
 std::string InFolder(const std::string& folder, const std::string& name) {
@@ -47,15 +51,15 @@ std::string UpdateSettings::Text(const std::string& file, const char* section, c
   return host_.ReadProfileText(file, section, key, def);
 }
 
-std::int64_t UpdateSettings::Integer(const std::string& file, const char* section, const char* key,
-                                     std::int64_t def) {
+std::int64_t UpdateSettings::Integer(const std::string& file, const char* section, const char* key, std::int64_t def) {
   std::int64_t value = def;
   return ParseInt64(Text(file, section, key, std::to_string(def)), value) ? value : def;
 }
 
 std::int32_t UpdateSettings::Integer32(const std::string& file, const char* section, const char* key) {
   const std::int64_t value = Integer(file, section, key, 0);
-  const bool fits = value >= std::numeric_limits<std::int32_t>::min() && value <= std::numeric_limits<std::int32_t>::max();
+  const bool fits =
+      value >= std::numeric_limits<std::int32_t>::min() && value <= std::numeric_limits<std::int32_t>::max();
   return fits ? static_cast<std::int32_t>(value) : 0;
 }
 
@@ -69,42 +73,62 @@ bool UpdateSettings::Flag(const char* key, int overridePosition) {
   return Flag(infoFile_, kNewSetup, key);
 }
 
-void UpdateSettings::WriteInteger(const char* key, std::int64_t value) {
-  host_.WriteProfileText(originalFile_, kOriginalSetup, key, std::to_string(value));
+bool UpdateSettings::WriteInteger(const char* key, std::int64_t value) {
+  return host_.WriteProfileText(originalFile_, kOriginalSetup, key, std::to_string(value));
 }
 
-void UpdateSettings::WriteTime(const char* key, const char* readableKey, std::int64_t seconds) {
-  WriteInteger(key, seconds);
-  host_.WriteProfileText(originalFile_, kOriginalSetup, readableKey, ReadableTimeStamp(FromSecondsSince1899(seconds)));
+bool UpdateSettings::WriteTime(const char* key, const char* readableKey, std::int64_t seconds) {
+  const bool written = WriteInteger(key, seconds);
+  return host_.WriteProfileText(originalFile_, kOriginalSetup, readableKey,
+                                ReadableTimeStamp(FromSecondsSince1899(seconds))) &&
+         written;
 }
 
 // ---- original-setup file
 
-std::int64_t UpdateSettings::ProbeSecondsInterval() { return Integer(originalFile_, kOriginalSetup, "ProbeSecondsInterval", 0); }
-void UpdateSettings::SetProbeSecondsInterval(std::int64_t seconds) { WriteInteger("ProbeSecondsInterval", seconds); }
-std::int64_t UpdateSettings::ProbeSecondsLast() { return Integer(originalFile_, kOriginalSetup, "ProbeSecondsLast", 0); }
-void UpdateSettings::SetProbeSecondsLast(std::int64_t seconds) {
-  WriteTime("ProbeSecondsLast", "__ProbeSecondsLast", seconds);
+std::int64_t UpdateSettings::ProbeSecondsInterval() {
+  return Integer(originalFile_, kOriginalSetup, "ProbeSecondsInterval", 0);
 }
-std::string UpdateSettings::ProbeSecondsLastText() { return Text(originalFile_, kOriginalSetup, "__ProbeSecondsLast", ""); }
-std::int64_t UpdateSettings::ReAskSecondsInterval() { return Integer(originalFile_, kOriginalSetup, "ReAskSecondsInterval", 0); }
-void UpdateSettings::SetReAskSecondsInterval(std::int64_t seconds) { WriteInteger("ReAskSecondsInterval", seconds); }
-std::int64_t UpdateSettings::ReAskSecondsLast() { return Integer(originalFile_, kOriginalSetup, "ReAskSecondsLast", 0); }
-void UpdateSettings::SetReAskSecondsLast(std::int64_t seconds) {
-  WriteTime("ReAskSecondsLast", "__ReAskSecondsLast", seconds);
+bool UpdateSettings::SetProbeSecondsInterval(std::int64_t seconds) {
+  return WriteInteger("ProbeSecondsInterval", seconds);
 }
-std::string UpdateSettings::ReAskSecondsLastText() { return Text(originalFile_, kOriginalSetup, "__ReAskSecondsLast", ""); }
+std::int64_t UpdateSettings::ProbeSecondsLast() {
+  return Integer(originalFile_, kOriginalSetup, "ProbeSecondsLast", 0);
+}
+bool UpdateSettings::SetProbeSecondsLast(std::int64_t seconds) {
+  return WriteTime("ProbeSecondsLast", "__ProbeSecondsLast", seconds);
+}
+std::string UpdateSettings::ProbeSecondsLastText() {
+  return Text(originalFile_, kOriginalSetup, "__ProbeSecondsLast", "");
+}
+std::int64_t UpdateSettings::ReAskSecondsInterval() {
+  return Integer(originalFile_, kOriginalSetup, "ReAskSecondsInterval", 0);
+}
+bool UpdateSettings::SetReAskSecondsInterval(std::int64_t seconds) {
+  return WriteInteger("ReAskSecondsInterval", seconds);
+}
+std::int64_t UpdateSettings::ReAskSecondsLast() {
+  return Integer(originalFile_, kOriginalSetup, "ReAskSecondsLast", 0);
+}
+bool UpdateSettings::SetReAskSecondsLast(std::int64_t seconds) {
+  return WriteTime("ReAskSecondsLast", "__ReAskSecondsLast", seconds);
+}
+std::string UpdateSettings::ReAskSecondsLastText() {
+  return Text(originalFile_, kOriginalSetup, "__ReAskSecondsLast", "");
+}
 std::int32_t UpdateSettings::VersionOriginal() { return Integer32(originalFile_, kOriginalSetup, "VersionOriginal"); }
-void UpdateSettings::SetVersionOriginal(std::int32_t version) { WriteInteger("VersionOriginal", version); }
+bool UpdateSettings::SetVersionOriginal(std::int32_t version) { return WriteInteger("VersionOriginal", version); }
 std::int32_t UpdateSettings::OriginalStamp() { return Integer32(originalFile_, kOriginalSetup, "Stamp"); }
-void UpdateSettings::SetOriginalStamp(std::int32_t stamp) { WriteInteger("Stamp", stamp); }
+bool UpdateSettings::SetOriginalStamp(std::int32_t stamp) { return WriteInteger("Stamp", stamp); }
 std::string UpdateSettings::OriginalProgramName() { return Text(originalFile_, kOriginalSetup, "ProgramName", ""); }
 
 std::string UpdateSettings::TargetDir() { return Text(originalFile_, "Directories", "TargetDir", ""); }
 std::string UpdateSettings::SharedDir() { return Text(originalFile_, "Directories", "SharedDir", ""); }
 std::string UpdateSettings::AuxiliaryDir() { return Text(originalFile_, "Directories", "AuxiliaryDir", ""); }
 std::string UpdateSettings::StartUpLink() { return Text(originalFile_, "UnInstall", "StartUpLink", ""); }
-std::string UpdateSettings::CheckforNewUpdateLink() { return Text(originalFile_, "UnInstall", "CheckforNewUpdateLink", ""); }
+std::string UpdateSettings::CheckforNewUpdateLink() {
+  return Text(originalFile_, "UnInstall", "CheckforNewUpdateLink", "");
+}
 
 std::string UpdateSettings::BtnText() {
   return Text(originalFile_, kMsgBox, "BtnText", "|&OK|&Cancel|&Yes|&No|&Abort|&Retry|&Ignore|");

@@ -6,7 +6,8 @@
 // by one step is seen by the next, also by another process. Sections and keys are found
 // without regard to case. Integer keys are read as decimal text; text that is not a
 // number gives the default. Flags are true only when the value is exactly "1". Times are
-// whole seconds since 30 December 1899 00:00 local time (util/CalendarTime.h).
+// whole seconds since 30 December 1899 00:00 local time (util/CalendarTime.h). Setters
+// return whether the file was written.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -39,19 +40,19 @@ class UpdateSettings {
 
   // ---- original-setup file, [OriginalSetup] ----
   std::int64_t ProbeSecondsInterval();  // 0: once per agent run; -1: only when asked
-  void SetProbeSecondsInterval(std::int64_t seconds);
+  bool SetProbeSecondsInterval(std::int64_t seconds);
   std::int64_t ProbeSecondsLast();
-  void SetProbeSecondsLast(std::int64_t seconds);  // also writes "__ProbeSecondsLast"
-  std::string ProbeSecondsLastText();               // "__ProbeSecondsLast"
-  std::int64_t ReAskSecondsInterval();  // 0: never again
-  void SetReAskSecondsInterval(std::int64_t seconds);
+  bool SetProbeSecondsLast(std::int64_t seconds);  // also writes "__ProbeSecondsLast"
+  std::string ProbeSecondsLastText();              // "__ProbeSecondsLast"
+  std::int64_t ReAskSecondsInterval();             // 0: never again
+  bool SetReAskSecondsInterval(std::int64_t seconds);
   std::int64_t ReAskSecondsLast();
-  void SetReAskSecondsLast(std::int64_t seconds);  // also writes "__ReAskSecondsLast"
-  std::string ReAskSecondsLastText();               // "__ReAskSecondsLast"
+  bool SetReAskSecondsLast(std::int64_t seconds);  // also writes "__ReAskSecondsLast"
+  std::string ReAskSecondsLastText();              // "__ReAskSecondsLast"
   std::int32_t VersionOriginal();
-  void SetVersionOriginal(std::int32_t version);
+  bool SetVersionOriginal(std::int32_t version);
   std::int32_t OriginalStamp();
-  void SetOriginalStamp(std::int32_t stamp);
+  bool SetOriginalStamp(std::int32_t stamp);
   std::string OriginalProgramName();
 
   // [Directories], [UnInstall]
@@ -120,8 +121,8 @@ class UpdateSettings {
   std::int32_t Integer32(const std::string& file, const char* section, const char* key);
   bool Flag(const char* key, int overridePosition);
   bool Flag(const std::string& file, const char* section, const char* key);
-  void WriteInteger(const char* key, std::int64_t value);
-  void WriteTime(const char* key, const char* readableKey, std::int64_t seconds);
+  bool WriteInteger(const char* key, std::int64_t value);
+  bool WriteTime(const char* key, const char* readableKey, std::int64_t seconds);
 
   HostSystem& host_;
   std::string originalFile_, infoFile_;

@@ -43,10 +43,57 @@ unsigned Clamp(int value, int low, int high) {
 
 std::int64_t SecondOfDay(const LocalDateTime& t) { return t.hour * 3600 + t.minute * 60 + t.second; }
 
-std::string Printf(const char* format, int a, int b, int c) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, a, b, c);
+struct DateFormat {
+  char token;
+  const char* pattern;
+};
+
+// The "<Date=c>" formats other than '0' (a day count), as FormatDateTime patterns.
+const DateFormat kDateFormats[] = {
+    {'#', "dd/mmmm/yyyy"}, {'1', "dd-mm-yy"},   {'2', "mm-dd-yy"},   {'3', "yy-mm-dd"},
+    {'4', "dd-mm-yyyy"},   {'5', "mm-dd-yyyy"}, {'6', "yyyy-mm-dd"}, {'7', "yyyy-mm-dd hh:nn:ss"},
+};
+
+std::string Digits(int value, int width) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%0*d", width, value);
   return text;
+}
+
+// The pattern's "yyyy", "yy", "mmmm", "mm", "dd", "hh", "nn" and "ss" replaced by the parts
+// of t; every other character stays.
+std::string FormatDateTime(const std::string& pattern, const LocalDateTime& t) {
+  struct Part {
+    const char* token;
+    std::string value;
+  };
+  const Part parts[] = {
+      {"yyyy", Digits(t.year, 4)},
+      {"yy", Digits(t.year % 100, 2)},
+      {"mmmm", t.month >= 1 && t.month <= 12 ? kMonthNames[t.month - 1] : ""},
+      {"mm", Digits(t.month, 2)},
+      {"dd", Digits(t.day, 2)},
+      {"hh", Digits(t.hour, 2)},
+      {"nn", Digits(t.minute, 2)},
+      {"ss", Digits(t.second, 2)},
+  };
+  std::string out;
+  for (std::size_t i = 0; i < pattern.size();) {
+    const Part* match = nullptr;
+    for (const Part& part : parts) {
+      if (pattern.compare(i, std::char_traits<char>::length(part.token), part.token) == 0) {
+        match = &part;
+        break;
+      }
+    }
+    if (match == nullptr) {
+      out += pattern[i++];
+      continue;
+    }
+    out += match->value;
+    i += std::char_traits<char>::length(match->token);
+  }
+  return out;
 }
 
 }  // namespace
@@ -96,38 +143,23 @@ std::string DayStamp(const LocalDateTime& t) {
   return text;
 }
 
-std::string ReadableTimeStamp(const LocalDateTime& t) {
-  return DayStamp(t) + Printf(" %02d:%02d:%02d", t.hour, t.minute, t.second);
-}
+std::string ReadableTimeStamp(const LocalDateTime& t) { return DayStamp(t) + FormatDateTime(" hh:nn:ss", t); }
 
 bool FormatDateToken(char format, const LocalDateTime& t, std::string& text) {
-  const int yy = t.year % 100;
-  switch (format) {
-    case '#': {
-      char buffer[64];
-      std::snprintf(buffer, sizeof buffer, "%02d/%s/%04d", t.day,
-                    t.month >= 1 && t.month <= 12 ? kMonthNames[t.month - 1] : "", t.year);
-      text = buffer;
-      return true;
-    }
-    case '0': {
-      // The whole days of (now - 1 January 2000), truncated toward zero.
-      std::int64_t days = DayNumber(t) - DayNumber(LocalDateTime{2000, 1, 1, 0, 0, 0});
-      if (days < 0 && SecondOfDay(t) > 0) ++days;
-      text = std::to_string(days);
-      return true;
-    }
-    case '1': text = Printf("%02d-%02d-%02d", t.day, t.month, yy); return true;
-    case '2': text = Printf("%02d-%02d-%02d", t.month, t.day, yy); return true;
-    case '3': text = Printf("%02d-%02d-%02d", yy, t.month, t.day); return true;
-    case '4': text = Printf("%02d-%02d-%04d", t.day, t.month, t.year); return true;
-    case '5': text = Printf("%02d-%02d-%04d", t.month, t.day, t.year); return true;
-    case '6': text = Printf("%04d-%02d-%02d", t.year, t.month, t.day); return true;
-    case '7':
-      text = Printf("%04d-%02d-%02d", t.year, t.month, t.day) + Printf(" %02d:%02d:%02d", t.hour, t.minute, t.second);
-      return true;
-    default: return false;
+  if (format == '0') {
+    // The whole days of (now - 1 January 2000), truncated toward zero.
+    std::int64_t days = DayNumber(t) - DayNumber(LocalDateTime{2000, 1, 1, 0, 0, 0});
+    if (days < 0 && SecondOfDay(t) > 0) ++days;
+    text = std::to_string(days);
+    return true;
   }
+  for (const DateFormat& f : kDateFormats) {
+    if (f.token == format) {
+      text = FormatDateTime(f.pattern, t);
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace stub

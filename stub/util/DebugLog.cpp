@@ -30,23 +30,7 @@ void WriteToStandardOutput(const char* text, std::size_t length) {
   std::fflush(stdout);
 }
 
-LogClock LocalNow() {
-  LogClock clock;
-  std::time_t now = std::time(nullptr);
-  std::tm parts{};
-#ifdef _WIN32
-  localtime_s(&parts, &now);
-#else
-  localtime_r(&now, &parts);
-#endif
-  clock.day = parts.tm_mday;
-  clock.month = parts.tm_mon + 1;
-  clock.year = parts.tm_year + 1900;
-  clock.hour = parts.tm_hour;
-  clock.minute = parts.tm_min;
-  clock.second = parts.tm_sec;
-  return clock;
-}
+LogClock LocalNow() { return LocalDateTimeOf(std::time(nullptr)); }
 
 }  // namespace
 

@@ -12,12 +12,11 @@
 #include <functional>
 #include <string>
 
+#include "util/CalendarTime.h"
+
 namespace stub {
 
-struct LogClock {
-  int day = 1, month = 1, year = 2000;  // year with century
-  int hour = 0, minute = 0, second = 0;
-};
+using LogClock = LocalDateTime;  // year with century
 
 // Stub folder + "X_" + stub name with its extension replaced by ".log"; no second
 // "X_" when the name already starts with it (any case).

@@ -23,7 +23,7 @@ class HostSystem {
 
   virtual std::string LoggedUserName() = 0;  // GetUserName, as the system gives it
   virtual std::string ComputerName() = 0;
-  virtual std::string DomainName() = 0;      // domain of the logged-on account
+  virtual std::string DomainName() = 0;  // domain of the logged-on account
 
   // Folders without a trailing backslash.
   virtual std::string WindowsFolder() = 0;

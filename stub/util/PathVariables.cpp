@@ -12,14 +12,15 @@ namespace stub {
 
 namespace {
 
-const char* const kShellFoldersKey = "HKEY_CURRENT_USER\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+const char* const kShellFoldersKey =
+    "HKEY_CURRENT_USER\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 const char* const kCurrentVersionKey = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
 
 // Variables that always stand for an empty text (the entered and project values of an
 // installation, which the stub does not have).
-const char* const kEmptyVariables[] = {
-    "<EnteredUserName>", "<EnteredCompanyName>",     "<EnteredSerialNum>", "<EnteredStartProgramMenu>",
-    "<VendorCompanyName>", "<ProjectName>", "<ProgramDescriptiveName>", "<ProgramVersion>", "<SelectedLanguage>"};
+const char* const kEmptyVariables[] = {"<EnteredUserName>",         "<EnteredCompanyName>", "<EnteredSerialNum>",
+                                       "<EnteredStartProgramMenu>", "<VendorCompanyName>",  "<ProjectName>",
+                                       "<ProgramDescriptiveName>",  "<ProgramVersion>",     "<SelectedLanguage>"};
 
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
@@ -28,7 +29,8 @@ bool IsListText(const std::string& text) { return text.size() >= 2 && text.front
 std::string Constant(const char* value) { return value; }
 
 void Remove(std::string& text, const char* variable) {
-  ReplaceVariable(text, variable, [] { return std::string(); }, std::string());
+  ReplaceVariable(
+      text, variable, [] { return std::string(); }, std::string());
 }
 
 std::string WithoutTrailingSeparator(std::string folder) {
@@ -158,7 +160,8 @@ std::string PathVariables::FontFolder() {
 
 void PathVariables::ReplaceNameVariables(std::string& text) {
   const std::string none;
-  ReplaceVariable(text, "<LoggedUserName>", [&] { return TrimBlanks(host_.LoggedUserName()); }, none);
+  ReplaceVariable(
+      text, "<LoggedUserName>", [&] { return TrimBlanks(host_.LoggedUserName()); }, none);
   ReplaceVariable(
       text, "<UserName>",
       [&] {
@@ -168,12 +171,15 @@ void PathVariables::ReplaceNameVariables(std::string& text) {
       none);
   ReplaceVariable(
       text, "<CompanyName>",
-      [&] { return host_.RegistryText(WindowsVersionKey(host_.IsNtPlatform()), "RegisteredOrganization", ""); },
-      none);
-  ReplaceVariable(text, "<ComputerName>", [&] { return TrimBlanks(host_.ComputerName()); }, none);
-  ReplaceVariable(text, "<CurrentDomainName>", [&] { return host_.DomainName(); }, none);
-  ReplaceVariable(text, "<LastExecutableExitCode>", [] { return Constant("0"); }, none);
-  ReplaceVariable(text, "<ReqFreeDiskSpaceMB>", [] { return Constant("0"); }, none);
+      [&] { return host_.RegistryText(WindowsVersionKey(host_.IsNtPlatform()), "RegisteredOrganization", ""); }, none);
+  ReplaceVariable(
+      text, "<ComputerName>", [&] { return TrimBlanks(host_.ComputerName()); }, none);
+  ReplaceVariable(
+      text, "<CurrentDomainName>", [&] { return host_.DomainName(); }, none);
+  ReplaceVariable(
+      text, "<LastExecutableExitCode>", [] { return Constant("0"); }, none);
+  ReplaceVariable(
+      text, "<ReqFreeDiskSpaceMB>", [] { return Constant("0"); }, none);
   for (const char* variable : kEmptyVariables) Remove(text, variable);
 }
 
@@ -227,8 +233,12 @@ void PathVariables::ReplaceFolderVariables(std::string& text, const std::string&
                {"<WinDrive>", "<WinDisk>", windows},
                {"<WinSysDrive>", "<WinSysDisk>", system},
                {"<OriginDrive>", "<OriginDisk>", origin}};
-  for (const auto& root : roots) ReplaceVariable(text, root.drive, [&] { return root.folder().substr(0, 3); }, none);
-  for (const auto& root : roots) ReplaceVariable(text, root.disk, [&] { return root.folder().substr(0, 2); }, none);
+  for (const auto& root : roots)
+    ReplaceVariable(
+        text, root.drive, [&] { return root.folder().substr(0, 3); }, none);
+  for (const auto& root : roots)
+    ReplaceVariable(
+        text, root.disk, [&] { return root.folder().substr(0, 2); }, none);
 
   folder("<StartMenuDir>", [&] { return host_.RegistryText(kShellFoldersKey, "Start Menu", ""); });
   folder("<ProgramFilesDir>", [&] { return host_.RegistryText(kCurrentVersionKey, "ProgramFilesDir", ""); });
@@ -250,7 +260,8 @@ std::string PathVariables::Expand(const std::string& input, const std::string& s
       for (const std::string& name : SelfDelimitedList::Fields(SelfDelimitedList::Names(genericValues_))) {
         if (name.empty()) continue;
         const std::string value = SelfDelimitedList::Value(genericValues_, name, "", "");
-        ReplaceVariable(text, "<" + name + ">", [&] { return value; }, "");
+        ReplaceVariable(
+            text, "<" + name + ">", [&] { return value; }, "");
       }
     }
     text = ExpandDateToken(text, host_.Now());

@@ -29,21 +29,32 @@ struct SpecialFolderRow {
 const SpecialFolderRow kSpecialFolders[] = {
     {"UserDir", LookUp::FolderPath, 0x8005, 1, {{Base::ProfileRoot, ""}, {Base::None, ""}}},
     {"UserAppDataDir", LookUp::FolderPath, 0x801A, 0, {{Base::ProfileRoot, "Application Data"}, {Base::None, ""}}},
-    {"UserLocalAppDataDir", LookUp::FolderPath, 0x801C, 0,
-     {{Base::ProfileRoot, "Application Data"}, {Base::None, ""}}},
+    {"UserLocalAppDataDir", LookUp::FolderPath, 0x801C, 0, {{Base::ProfileRoot, "Application Data"}, {Base::None, ""}}},
     {"MyDocumentsDir", LookUp::FolderPath, 0x8005, 0, {{Base::ProfileRoot, "My Documents"}, {Base::None, ""}}},
-    {"UserStartMenuDir", LookUp::SpecialPath, 11, 0,
+    {"UserStartMenuDir",
+     LookUp::SpecialPath,
+     11,
+     0,
      {{Base::UserDir, "Start Menu"}, {Base::AllUsersDir, "Start Menu"}}},
-    {"UserStartProgramMenuDir", LookUp::SpecialPath, 2, 0,
+    {"UserStartProgramMenuDir",
+     LookUp::SpecialPath,
+     2,
+     0,
      {{Base::UserDir, "Start Menu\\Programs"}, {Base::AllUsersDir, "Start Menu\\Programs"}}},
     {"UserDesktopDir", LookUp::SpecialPath, 16, 0, {{Base::UserDir, "Desktop"}, {Base::AllUsersDir, "Desktop"}}},
     {"DocumentsAndSettingsDir", LookUp::FolderPath, 0x8005, 2, {{Base::ProfileRoot, ""}, {Base::None, ""}}},
     {"AllUsersDir", LookUp::FolderPath, 0x8023, 1, {{Base::WindowsFolder, ""}, {Base::None, ""}}},
-    {"AllUsersAppDataDir", LookUp::FolderPath, 0x8023, 0,
+    {"AllUsersAppDataDir",
+     LookUp::FolderPath,
+     0x8023,
+     0,
      {{Base::WindowsFolder, "Application Data"}, {Base::None, ""}}},
     {"AllUsersDocumentsDir", LookUp::FolderPath, 0x802E, 0, {{Base::WindowsFolder, "Documents"}, {Base::None, ""}}},
     {"AllUsersStartMenuDir", LookUp::SpecialPath, 22, 0, {{Base::AllUsersDir, "Start Menu"}, {Base::None, ""}}},
-    {"AllUsersStartProgramMenuDir", LookUp::SpecialPath, 23, 0,
+    {"AllUsersStartProgramMenuDir",
+     LookUp::SpecialPath,
+     23,
+     0,
      {{Base::AllUsersDir, "Start Menu\\Programs"}, {Base::None, ""}}},
     {"AllUsersDesktopDir", LookUp::SpecialPath, 25, 0, {{Base::AllUsersDir, "Desktop"}, {Base::None, ""}}},
 };
@@ -73,18 +84,23 @@ const SpecialFolderRow* FindRow(const std::string& variableName) {
 
 std::string BaseFolder(HostSystem& host, Base base) {
   switch (base) {
-    case Base::None: return std::string();
-    case Base::ProfileRoot: return ProfileRoot(host);
-    case Base::WindowsFolder: return host.WindowsFolder();
-    case Base::UserDir: return SpecialFolder(host, "UserDir");
-    case Base::AllUsersDir: return SpecialFolder(host, "AllUsersDir");
+    case Base::None:
+      return std::string();
+    case Base::ProfileRoot:
+      return ProfileRoot(host);
+    case Base::WindowsFolder:
+      return host.WindowsFolder();
+    case Base::UserDir:
+      return SpecialFolder(host, "UserDir");
+    case Base::AllUsersDir:
+      return SpecialFolder(host, "AllUsersDir");
   }
   return std::string();
 }
 
 std::string FirstChoice(HostSystem& host, const SpecialFolderRow& row) {
-  std::string path = row.lookUp == LookUp::FolderPath ? host.FolderPathLookup(row.csidl)
-                                                      : host.SpecialPathLookup(row.csidl);
+  std::string path =
+      row.lookUp == LookUp::FolderPath ? host.FolderPathLookup(row.csidl) : host.SpecialPathLookup(row.csidl);
   for (int step = 0; step < row.parentSteps && !path.empty(); ++step) path = ParentFolder(path);
   return path;
 }

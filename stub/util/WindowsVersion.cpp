@@ -60,10 +60,14 @@ bool IsListed(WindowsPlatform platform, unsigned major, unsigned minor) {
 
 bool ConditionHolds(Condition condition, const WindowsVersionFacts& facts) {
   switch (condition) {
-    case C::None: return true;
-    case C::Is64Bit: return facts.is64Bit;
-    case C::Server64Bit: return facts.isServer && facts.is64Bit;
-    case C::Server32Bit: return facts.isServer && !facts.is64Bit;
+    case C::None:
+      return true;
+    case C::Is64Bit:
+      return facts.is64Bit;
+    case C::Server64Bit:
+      return facts.isServer && facts.is64Bit;
+    case C::Server32Bit:
+      return facts.isServer && !facts.is64Bit;
   }
   return false;
 }
@@ -82,8 +86,8 @@ WindowsVersionName NameWindowsVersion(const WindowsVersionFacts& facts) {
   const bool listed = IsListed(facts.platform, major, minor);
   for (const VersionRow& row : kVersionTable) {
     if (row.platform != facts.platform || !ConditionHolds(row.condition, facts)) continue;
-    const bool versionMatches = row.major == kAnyVersion || (row.major == kOtherVersion && !listed) ||
-                                SameVersion(row, major, minor);
+    const bool versionMatches =
+        row.major == kAnyVersion || (row.major == kOtherVersion && !listed) || SameVersion(row, major, minor);
     if (!versionMatches) continue;
     result.name = row.name;
     result.bit = row.bit;

@@ -13,15 +13,15 @@ enum class WindowsPlatform { Win32s, Win9x, NT };
 struct WindowsVersionFacts {
   WindowsPlatform platform = WindowsPlatform::NT;
   unsigned major = 0, minor = 0;
-  unsigned build = 0;        // the build number (9x systems: its low 16 bits count)
-  std::string servicePack;   // "Service Pack 1", or empty
-  bool is64Bit = false;      // 64-bit Windows (the stub itself runs as a 32-bit program)
-  bool isServer = false;     // SM_SERVERR2, or product type domain controller or server
+  unsigned build = 0;       // the build number (9x systems: its low 16 bits count)
+  std::string servicePack;  // "Service Pack 1", or empty
+  bool is64Bit = false;     // 64-bit Windows (the stub itself runs as a 32-bit program)
+  bool isServer = false;    // SM_SERVERR2, or product type domain controller or server
 };
 
 struct WindowsVersionName {
-  std::string version;       // "major.minor" (9x build 3000 reads as "4.90")
-  std::string name;          // "" when no row of the table matches
+  std::string version;  // "major.minor" (9x build 3000 reads as "4.90")
+  std::string name;     // "" when no row of the table matches
   std::uint32_t bit = 0;
   std::string servicePack;
   unsigned build = 0;

@@ -1,16 +1,11 @@
 // Calls per second of DRV_NvramReadTokenBitArray through the simulated driver,
 // against a bare ioctl loop with a prepared record on the same device. The
 // difference per call is the layer's own overhead.
-#include <fcntl.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <vector>
 
+#include "bench_bare_request.h"
 #include "keb_inter.h"
 #include "kebbapi_inter.h"
 
@@ -24,16 +19,8 @@ double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_cloc
 
 int main(int argc, char** argv) {
   const long n = argc > 1 ? std::atol(argv[1]) : 200000;
-  unsetenv("KEBSIM_LOG");  // the bare device, without a request log
-  unsetenv("KEBSIM_CONFIG");
-  unsetenv("KEBSIM_STATE");
 #ifdef KEBSIM_PRELOAD
-  // Started without the simulator (as by "./run bench"): start again with it.
-  if (!getenv("KEB_BENCH_REEXEC")) {
-    setenv("KEB_BENCH_REEXEC", "1", 1);
-    setenv("LD_PRELOAD", KEBSIM_PRELOAD, 1);
-    execv("/proc/self/exe", argv);
-  }
+  benchsim::UseBareSimulator(argv, KEBSIM_PRELOAD);
 #endif
   int fd = -1;
   uint32_t version = 0;
@@ -42,25 +29,14 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  // Bare loop: one record and buffers prepared once, as cheap as a client can be.
-  std::vector<uint8_t> in(1024, 0), out(1024, 0), data(4, 0);
-  uint32_t sig = BAPI_SIG_VRXNV, code = 3;
-  uint16_t token = 0x10;
-  std::memcpy(&in[2], &sig, 4);
-  std::memcpy(&in[6], &code, 4);
-  std::memcpy(&in[10], &token, 2);
-  tagDrvBapiControl rec;
-  std::memset(&rec, 0, sizeof rec);
-  rec.pCtrlIn = reinterpret_cast<uintptr_t>(in.data());
-  rec.ulCtrlInLength = 1024;
-  rec.pCtrlOut = reinterpret_cast<uintptr_t>(out.data());
-  rec.ulCtrlOutLength = 1024;
-  rec.pDataOut = reinterpret_cast<uintptr_t>(data.data());
-  rec.ulDataOutLength = 4;
-
-  for (int i = 0; i < 1000; ++i) ioctl(fd, BIOS_API_IOC_CALL, &rec);  // warm-up
+  benchsim::BareTokenRead bareRead(0x10);
+  for (int i = 0; i < 1000; ++i) bareRead.Issue(fd);  // warm-up
+  if (!bareRead.Served()) {
+    std::fprintf(stderr, "bench_token_read: the driver refuses the bare request (status %u)\n", bareRead.DriverStatus());
+    return 1;
+  }
   auto t0 = std::chrono::steady_clock::now();
-  for (long i = 0; i < n; ++i) ioctl(fd, BIOS_API_IOC_CALL, &rec);
+  for (long i = 0; i < n; ++i) bareRead.Issue(fd);
   auto t1 = std::chrono::steady_clock::now();
   USHORT value = 0;
   long failures = 0;

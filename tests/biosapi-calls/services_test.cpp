@@ -321,6 +321,28 @@ TEST_F(Services, PowerOffStatusRule) {
   }
 }
 
+// The BIOS's token record, field by field: neighbouring flags and widths come
+// from their own sources.
+TEST_F(Services, TokenInformationFieldsKeepTheirPlaces) {
+  Connect("media = 0 512\nmedia = 2 64 plain\n"
+          "token = 0x10 media=0 start=19 width=5\ntoken = 0x41 media=2 start=24 width=3 string\n");
+  struct Case {
+    ULONG token;
+    uint8_t want[9];  // length word, media, byte string, checksummed, CRC, start bit, width
+  };
+  const Case cases[] = {
+      {0x10, {9, 0, 0, 0, 1, 0, 19, 0, 5}},  // a bit array on a checksummed media
+      {0x41, {9, 0, 2, 1, 0, 0, 24, 0, 3}},  // a byte string on a plain one
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.token);
+    uint8_t info[9];
+    std::memset(info, 0xEE, sizeof info);
+    ASSERT_EQ(0, DRV_NvramGetTokenInfo(fd_, c.token, info));
+    EXPECT_EQ(0, std::memcmp(c.want, info, 9));
+  }
+}
+
 TEST_F(Services, FlashInfoCopiesExactly264Bytes) {
   Connect("flash_info = 40 0102030405\n");
   uint8_t items[300];
@@ -459,7 +481,12 @@ TEST_F(Services, TraceNamesEachFailure) {
   DRV_GetDormixManageabilityIntervall(fd_, 0, &iv);
   DRV_GetDormixManageabilityIntervall(fd_, 1, &iv);
   DRV_LoadNVRamDefaults(-1, 0);
+  ULONG count;
+  uint8_t items[264];
+  DRV_FlashInfoGet(fd_, 17, 34, &count, reinterpret_cast<tagFlashInfoItem*>(items));
   std::string t = TraceText();
+  // The flash-info entry line shows all five parameters, the second one too.
+  EXPECT_NE(std::string::npos, t.find("[DRV_FlashInfoGet](" + std::to_string(fd_) + ", 17, 34, 0x"));
   for (const char* want : {
            "[DRV_NvramReadTokenBitArray] - either Signature is wrong or Status is not BAPI_STATUS_SUCCESS\n",
            "[DRV_NvramReadTokenBitArray] - Bapi General Status: Success\n",

@@ -66,8 +66,10 @@ class WorkDir {
  public:
   WorkDir() {
     const char* base = getenv("KEB_TEST_WORK");
-    std::string templ = std::string(base && *base ? base : ".") + "/work-XXXXXX";
-    std::filesystem::create_directories(std::filesystem::path(templ).parent_path());
+    std::error_code ec;
+    std::string templ =
+        std::filesystem::absolute(base && *base ? base : ".", ec).string() + "/work-XXXXXX";  // tests change folder
+    std::filesystem::create_directories(std::filesystem::path(templ).parent_path(), ec);
     path_ = mkdtemp(&templ[0]) ? templ : "";
   }
   ~WorkDir() {
@@ -108,7 +110,11 @@ inline ::testing::AssertionResult InOrder(const std::vector<std::string>& lines,
   size_t at = 0;
   for (const std::string& needle : needles) {
     while (at < lines.size() && lines[at].find(needle) == std::string::npos) ++at;
-    if (at == lines.size()) return ::testing::AssertionFailure() << "missing, or out of order: \"" << needle << "\"";
+    if (at == lines.size()) {
+      auto failure = ::testing::AssertionFailure() << "missing, or out of order: \"" << needle << "\"; in:";
+      for (size_t i = 0; i < lines.size() && i < 60; ++i) failure << "\n  " << lines[i];
+      return failure;
+    }
     ++at;
   }
   return ::testing::AssertionSuccess();

@@ -57,6 +57,7 @@ TEST(Token, DamagedTokensGiveARandomNumber) {
         damaged(10, good[10] == 'b' ? 'c' : 'b'),  // checksum byte no longer matches
         damaged(0, 'A'),                     // not a letter of the alphabet used
         good.substr(0, 40),                  // cut off
+        craft({128, 0, 0, 128}),             // four bytes, checksum right (p = q = 0): still too short
         craft({5, 200, 1, 0, 0, 0, 0, 0, 0, 5}),
         craft({5, 1, 200, 0, 0, 0, 0, 0, 0, 5}),
     };
@@ -69,6 +70,9 @@ TEST(Token, DamagedTokensGiveARandomNumber) {
     std::string secret;
     EXPECT_TRUE(pkg::TokenUnscramble(craft({5, 0, 1, 'o', 'k', 0, 5}), secret));
     EXPECT_EQ(secret, "ok");
+    // Five bytes make the shortest token; its one secret byte is B4, here the checksum 5+5.
+    EXPECT_TRUE(pkg::TokenUnscramble(craft({5, 0, 0, 0, 5}), secret));
+    EXPECT_EQ(secret, "\x0a");
 }
 
 TEST(Token, SameTokenComparesUnscrambledDownloadTokens) {

@@ -1,9 +1,11 @@
-// Compares building a package with compressing the same data with `gzip -6`.
-// Usage: bench_pkgbuild_vs_gzip [MEGABYTES] [ROUNDS]   (default 200 MiB, 2 rounds)
+// Compares building a package with compressing the same data with `pigz -6` and
+// `gzip -9`: wall time, CPU time and output size of each, and their ratios.
+// Usage: bench_pkgbuild_vs_gzip [MEGABYTES] [ROUNDS] [--levels]
+//        (default 200 MiB, 5 rounds; --levels also builds once at every level 1-12)
 // Generates mixed data (text, random, structured binary, sparse) in a temporary
-// folder, times both in alternating rounds (the best round of each counts, which
-// keeps other load on a shared machine out of the figures), prints the times
-// and their ratio, and removes the folder.
+// folder, times pkgbuild and pigz in alternating rounds (the best round of each
+// counts, which keeps other load on a shared machine out of the figures) and the
+// slow gzip -9 once, prints the figures and removes the folder.
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +18,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "BuildOptions.h"
 #include "PackageWriter.h"
@@ -84,10 +87,53 @@ uint64_t FileSize(const std::string& p) {
     return ::stat(p.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
 }
 
+// Best wall and CPU time of a contender over the rounds, and its output size.
+struct Figures {
+    const char* name;
+    double wall = 1e30, cpu = 1e30;
+    uint64_t bytes = 0;
+    void Take(double w, double c, uint64_t b) {
+        wall = std::min(wall, w);
+        cpu = std::min(cpu, c);
+        bytes = b;
+    }
+};
+
+// Builds the package in this process (CPU time of all its threads).
+bool TimeBuild(const BuildOptions& options, Figures& f, BuildResult& built) {
+    const auto start = std::chrono::steady_clock::now();
+    const double cpu = CpuSeconds(RUSAGE_SELF);
+    try {
+        built = BuildPackage(options);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "pkgbuild failed: %s\n", e.what());
+        return false;
+    }
+    f.Take(Seconds(start), CpuSeconds(RUSAGE_SELF) - cpu, built.outputBytes);
+    return true;
+}
+
+// Runs a shell command that writes `output` (CPU time of its processes).
+bool TimeCommand(const std::string& command, const std::string& output, Figures& f) {
+    const auto start = std::chrono::steady_clock::now();
+    const double cpu = CpuSeconds(RUSAGE_CHILDREN);
+    const int rc = std::system(command.c_str());
+    f.Take(Seconds(start), CpuSeconds(RUSAGE_CHILDREN) - cpu, FileSize(output));
+    if (rc != 0) std::fprintf(stderr, "failed: %s\n", command.c_str());
+    return rc == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const uint64_t megabytes = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 200;
+    uint64_t megabytes = 200;
+    int rounds = 5;
+    bool allLevels = false;
+    for (int i = 1, plain = 0; i < argc; ++i) {
+        if (std::string(argv[i]) == "--levels") allLevels = true;
+        else if (plain++ == 0) megabytes = std::strtoull(argv[i], nullptr, 10);
+        else rounds = std::max(1, std::atoi(argv[i]));
+    }
     const uint64_t total = megabytes << 20;
     char tmpl[] = "/tmp/pkgbench-XXXXXX";
     if (!mkdtemp(tmpl)) {
@@ -112,54 +158,44 @@ int main(int argc, char** argv) {
     stub[0x3D] = 1;
     stub.replace(256, 4, std::string("PE\0\0", 4));
     std::ofstream(dir + "/stub.exe", std::ios::binary) << stub;
-    std::system(("sync; cat " + src + "/* > /dev/null").c_str());  // same warm cache for both
+    std::system(("sync; cat " + src + "/* > /dev/null").c_str());  // same warm cache for all
 
     BuildOptions options;
     options.stub = dir + "/stub.exe";
     options.out = dir + "/package.exe";
     options.sourceDir = src;
     options.progress = false;
-    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 2;
-    double pkgSeconds = 1e30, gzipSeconds = 1e30, pkgCpu = 1e30, gzipCpu = 1e30;
+    Figures pkg{"pkgbuild"}, pigz{"pigz -6"}, gzip9{"gzip -9"};
     BuildResult built;
-    uint64_t gzipBytes = 0;
-    for (int round = 0; round < rounds; ++round) {
-        auto start = std::chrono::steady_clock::now();
-        double cpu = CpuSeconds(RUSAGE_SELF);
-        try {
-            built = BuildPackage(options);
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "pkgbuild failed: %s\n", e.what());
-            std::system(("rm -rf " + dir).c_str());
-            return 1;
-        }
-        pkgSeconds = std::min(pkgSeconds, Seconds(start));
-        pkgCpu = std::min(pkgCpu, CpuSeconds(RUSAGE_SELF) - cpu);
-
-        start = std::chrono::steady_clock::now();
-        cpu = CpuSeconds(RUSAGE_CHILDREN);
-        const int rc = std::system(("cat " + src + "/* | gzip -6 -c > " + dir + "/all.gz").c_str());
-        gzipSeconds = std::min(gzipSeconds, Seconds(start));
-        gzipCpu = std::min(gzipCpu, CpuSeconds(RUSAGE_CHILDREN) - cpu);  // cat and gzip
-        gzipBytes = FileSize(dir + "/all.gz");
-        if (rc != 0) {
-            std::fprintf(stderr, "gzip failed\n");
-            std::system(("rm -rf " + dir).c_str());
-            return 1;
-        }
+    bool ok = true;
+    for (int round = 0; ok && round < rounds; ++round) {
+        ok = TimeBuild(options, pkg, built) &&
+             TimeCommand("cat " + src + "/* | pigz -6 -c > " + dir + "/all.pigz", dir + "/all.pigz", pigz);
+    }
+    ok = ok && TimeCommand("cat " + src + "/* | gzip -9 -c > " + dir + "/all.gz9", dir + "/all.gz9", gzip9);
+    std::vector<Figures> levels;
+    for (int level = kMinLevel; ok && allLevels && level <= kMaxLevel; ++level) {
+        levels.push_back(Figures{"level"});
+        options.level = level;
+        ok = TimeBuild(options, levels.back(), built);
     }
     std::system(("rm -rf " + dir).c_str());
+    if (!ok) return 1;
 
-    std::printf("pkgbuild vs gzip -6 on %llu MiB of mixed data (%u cores, best of %d rounds)\n",
-                static_cast<unsigned long long>(megabytes), std::thread::hardware_concurrency(), rounds);
-    std::printf("  pkgbuild: %7.2f s wall %7.2f s CPU  %llu bytes (%.1f %%), %llu records\n", pkgSeconds, pkgCpu,
-                static_cast<unsigned long long>(built.outputBytes), 100.0 * static_cast<double>(built.outputBytes) / static_cast<double>(total),
-                static_cast<unsigned long long>(built.records));
-    std::printf("  gzip -6:  %7.2f s wall %7.2f s CPU  %llu bytes (%.1f %%)\n", gzipSeconds, gzipCpu,
-                static_cast<unsigned long long>(gzipBytes),
-                100.0 * static_cast<double>(gzipBytes) / static_cast<double>(total));
-    std::printf("  time ratio pkgbuild / gzip -6: %.2f wall, %.2f CPU (goal: at most 1.00 wall;\n"
-                "  on a machine busy with other work the wall figures are noisy, the CPU ones are not)\n",
-                pkgSeconds / gzipSeconds, pkgCpu / gzipCpu);
+    std::printf("pkgbuild (level %d) vs pigz -6 and gzip -9 on %llu MiB of mixed data (%u cores, best of %d rounds;\n"
+                "gzip -9 once)\n",
+                kDefaultLevel, static_cast<unsigned long long>(megabytes), std::thread::hardware_concurrency(), rounds);
+    for (const Figures* f : {&pkg, &pigz, &gzip9})
+        std::printf("  %-9s %7.2f s wall %7.2f s CPU  %11llu bytes (%.1f %% of the input)\n", f->name, f->wall, f->cpu,
+                    static_cast<unsigned long long>(f->bytes), 100.0 * double(f->bytes) / double(total));
+    std::printf("  pkgbuild / pigz -6: %.2f wall (goal: at most 0.60), %.2f CPU, %.3f size\n", pkg.wall / pigz.wall,
+                pkg.cpu / pigz.cpu, double(pkg.bytes) / double(pigz.bytes));
+    std::printf("  pkgbuild / gzip -9: %.2f wall, %.2f CPU, %.3f size (goal: at most 0.970)\n", pkg.wall / gzip9.wall,
+                pkg.cpu / gzip9.cpu, double(pkg.bytes) / double(gzip9.bytes));
+    std::printf("  (on a machine busy with other work the wall figures are noisy, the CPU ones are not)\n");
+    for (size_t i = 0; i < levels.size(); ++i)
+        std::printf("  level %2zu: %7.2f s wall %7.2f s CPU  %11llu bytes  %.2f wall / pigz -6, %.3f size / gzip -9\n",
+                    i + 1, levels[i].wall, levels[i].cpu, static_cast<unsigned long long>(levels[i].bytes),
+                    levels[i].wall / pigz.wall, double(levels[i].bytes) / double(gzip9.bytes));
     return 0;
 }

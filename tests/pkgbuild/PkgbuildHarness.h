@@ -123,10 +123,14 @@ protected:
         }
     }
 
-    Result Pkgbuild(const std::string& args) { return Shell(std::string(PKGBUILD_EXE) + " " + args, dir_); }
-    Result Build(const std::string& out, const std::string& options) {
+    // env: shell assignments put before the program, e.g. "SOURCE_DATE_EPOCH=1 TZ=UTC".
+    Result Pkgbuild(const std::string& args, const std::string& env = "") {
+        return Shell(env + (env.empty() ? "" : " ") + PKGBUILD_EXE + " " + args, dir_);
+    }
+    Result Build(const std::string& out, const std::string& options, const std::string& env = "") {
         return Pkgbuild("build --no-progress --stub " + Quote(Stub()) + " --out " + Quote(out) + " " + options + " " +
-                        Quote(Src()));
+                            Quote(Src()),
+                        env);
     }
 
     // Files in out/ (to prove that failures leave nothing behind).

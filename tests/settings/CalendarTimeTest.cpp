@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -51,6 +52,17 @@ TEST(SettingsTime, SecondsCountFrom30December1899LocalTime) {
     const LocalDateTime back = stub::FromSecondsSince1899(c.seconds);
     EXPECT_EQ(stub::ReadableTimeStamp(back), stub::ReadableTimeStamp(c.t));
   }
+}
+
+TEST(SettingsTime, AnyStoredNumberConvertsWithoutOverflow) {
+  // Stored times come from files and control messages: every 64-bit value must convert.
+  for (std::int64_t seconds : {INT64_MIN, INT64_MIN + 1, std::int64_t{-1}, INT64_MAX}) {
+    const LocalDateTime t = stub::FromSecondsSince1899(seconds);
+    EXPECT_TRUE(t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= 31 && t.second >= 0 && t.second < 60)
+        << seconds;
+    EXPECT_FALSE(stub::ReadableTimeStamp(t).empty());
+  }
+  EXPECT_EQ(stub::ReadableTimeStamp(stub::FromSecondsSince1899(-1)), "29-DEC-1899 23:59:59");
 }
 
 TEST(SettingsTime, LocalClockJumpsAcrossDaylightSaving) {

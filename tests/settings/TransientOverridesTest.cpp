@@ -30,7 +30,7 @@ TEST(TransientOverrides, ParsingKeepsItemsThatAreMissingOrNoNumbers) {
       {"|x|yes| 1 |256|-1||7|", "|0|1|1|1|0|1|7|1|"},  // blanks around a number are fine
       {"", "|0|1|0|1|0|1|0|1|"},
       {"|1|1|1|1|1|1|1|1|1|1|", "|1|1|1|1|1|1|1|1|"},
-      {",0,0,", "|0|0|0|1|0|1|0|1|"},  // any separator, by list rules
+      {",0,0,", "|0|0|0|1|0|1|0|1|"},   // any separator, by list rules
       {"|1|0|1", "|1|0|0|1|0|1|0|1|"},  // an unclosed last item is no item
   };
   for (const auto& c : cases) {
@@ -46,7 +46,7 @@ TEST(TransientOverrides, OnlyZeroAndOneReplaceTheFileValue) {
   overrides.Parse("|1|0|255|7|255|255|255|255|");
   EXPECT_TRUE(overrides.Apply(0, false));
   EXPECT_FALSE(overrides.Apply(1, true));
-  EXPECT_TRUE(overrides.Apply(2, true));   // not set: the file's value
+  EXPECT_TRUE(overrides.Apply(2, true));  // not set: the file's value
   EXPECT_FALSE(overrides.Apply(2, false));
   EXPECT_TRUE(overrides.Apply(3, true));   // 7 counts as not set
   EXPECT_TRUE(overrides.Apply(99, true));  // no such override

@@ -57,6 +57,10 @@ TEST(RunningAgentArguments, TransientAndDelayArePassedOn) {
             " /TRANSIENTx=abc /SleepX=10");
   EXPECT_EQ(stub::RunningAgentArguments(CommandLineSwitches("/DELAY=3")), " /SleepX=3");
   EXPECT_EQ(stub::RunningAgentArguments(CommandLineSwitches("/hide")), "");
+  // Neighbouring names: "/TRANSIENT=" is what is passed on, "/TRANSIENTx=" is not.
+  EXPECT_EQ(stub::RunningAgentArguments(CommandLineSwitches("/TRANSIENTx=old /TRANSIENT=new /SleepX=1 /DELAY=2")),
+            " /TRANSIENTx=new /SleepX=2");
+  EXPECT_EQ(stub::RunningAgentArguments(CommandLineSwitches("/TRANSIENTx=old /SleepX=1")), "");
 }
 
 TEST(SpanCopyCommandLine, AddsSpanSwitchesAndOrigin) {

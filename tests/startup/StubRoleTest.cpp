@@ -39,6 +39,16 @@ TEST(DecideRole, FromPackageFileNameAndSpanLevel) {
       // Without IsAgent the agent name means nothing.
       {false, false, "setup.exe", R"(C:\p\setup.exe)", 1, StartupAction::RunMainWindow, false, false,
        R"(C:\p\setup.exe)"},
+      // Only a plain stub at span level 1 relaunches from a temporary copy.
+      {true, true, "agent.exe", R"(C:\p\other.exe)", 1, StartupAction::RunMainWindow, false, false,
+       ".AutoUpdate.other"},
+      {true, true, "agent.exe", R"(C:\p\agent.exe)", 1, StartupAction::CreateAndRunX, true, false,
+       ".AutoUpdate.agent"},
+      {false, true, "", R"(C:\p\setup.exe)", 0, StartupAction::RunMainWindow, false, false, R"(C:\p\setup.exe)"},
+      {false, true, "", R"(C:\p\setup.exe)", 3, StartupAction::RunMainWindow, false, false, R"(C:\p\setup.exe)"},
+      // An agent name that itself starts with "X_": its launcher and its running copy.
+      {true, false, "X_a.exe", R"(C:\p\X_a.exe)", 1, StartupAction::CreateAndRunX, true, false, ".AutoUpdate.X_a"},
+      {true, false, "X_a.exe", R"(C:\p\X_X_a.exe)", 1, StartupAction::RunAgent, false, true, ".AutoUpdate.X_X_a"},
   };
   for (const RoleCase& c : cases) {
     stub::RoleInputs in;

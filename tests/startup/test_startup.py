@@ -128,6 +128,18 @@ class StartupTest(unittest.TestCase):
             self.assertIn(expected, agent_lines)
         self.assertLess(texts.index("WinMain"), texts.index("DeleteMySelf"))
 
+    def test_package_that_installs_an_agent_is_no_agent_itself(self):
+        # InstallAgent (trailer byte 68) set, IsAgent (byte 69) clear, under the agent's own name.
+        exe = self.h.copy_stub(self.work / "agent.exe")
+        w.append_package(exe, config=("http://", ".info", "agent.exe", "", ""), install_agent=True,
+                         flags=w.FLAG_AGENT_LOGGING)
+        with self.h.trace_viewer() as viewer:
+            self.assertEqual(self.h.run_stub(exe), 0)
+        self.assertIn(" ==== ThisIs_AutoUpdateProg=FALSE", viewer.lines()[1])
+        self.assertIn("- wm_Destroy -", viewer.lines())
+        time.sleep(0.5)
+        self.assertEqual(sorted(p.name for p in self.work.iterdir()), ["agent.exe"], "no X_ copy, no agent log")
+
     def test_running_agent_finds_its_class_taken_and_does_nothing(self):
         copy = self.h.copy_stub(self.work / "X_agent.exe")
         agent_package(copy)

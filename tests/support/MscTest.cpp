@@ -24,6 +24,9 @@ TEST(MscMatch, Wildcards) {
       {"*", "", 0, 1}, {"", "", 0, 1}, {"", "a", 0, 0}, {"a\\*", "a*", 0, 1}, {"a\\*", "ab", 0, 0},
       {"a\\", "abcdef", 0, 1}, {"*b*c", "abxc", 0, 1}, {"*b", "aaa", 0, 0}, {"a*b*c*d", "abcabc", 0, 0},
       {"[^x]", "y", 0, 1}, {"[A-Z]", "q", 1, 1}, {"**x", "abx", 0, 1}, {"x*", "x", 0, 1},
+      // "*" then a trailing "\": whatever remains, nothing included.
+      {"a*\\", "a", 0, 1}, {"a*\\", "abc", 0, 1}, {"*\\", "", 0, 1}, {"a**\\", "a", 0, 1}, {"b*\\", "a", 0, 0},
+      {"a*?", "a", 0, 0}, {"a*[x]", "a", 0, 0},  // other rests still need a character
   };
   for (const Case& c : cases)
     EXPECT_EQ(MscRegularMatch(c.pattern, c.text, c.ignoreCase), c.result) << c.pattern << " ~ " << c.text;

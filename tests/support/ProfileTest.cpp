@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "ArdoTrace.h"
@@ -258,6 +259,58 @@ TEST_F(ProfileTest, FileLongerThanTheLimitIsReadButNeverChanged) {
 
   std::string exact = Profile("[A]\nx=1\n" + std::string(8192 - 8, '#'));
   EXPECT_EQ(CProfile(exact.c_str()).StringSet("A", "x", "2"), 1);  // exactly 8192 bytes still change
+}
+
+// Every kind of change may fill the text to exactly 8192 bytes; one byte more
+// and the file stays as it was (the operation still reports 1, as a change
+// that does not fit always does).
+TEST_F(ProfileTest, ChangesFillTheTextToExactlyItsLimitButNotOneBytePast) {
+  unsigned char data[20];
+  for (int i = 0; i < 20; ++i) data[i] = static_cast<unsigned char>(i);
+  struct Case {
+    const char* name;
+    size_t adds;  // bytes the change adds to the text
+    std::function<BOOL(CProfile&)> change;
+  };
+  const Case cases[] = {
+      {"longer value", 99, [](CProfile& p) { return p.StringSet("A", "x", std::string(100, 'v').c_str()); }},
+      {"new key", 52, [](CProfile& p) { return p.EntryAdd("A", std::string(50, 'k').c_str()); }},  // key, "=", "\n"
+      {"new key and value", 53, [](CProfile& p) { return p.StringSet("A", std::string(50, 'k').c_str(), "v"); }},
+      {"new section", 54, [](CProfile& p) { return p.SectionAdd(std::string(50, 'S').c_str()); }},  // "[", "]\n\n"
+      {"new binary section", 64,  // header "[B]\n\n", 20 bytes of three characters, less the one line end reused
+       [&](CProfile& p) { return p.BinarySectSet("B", data, 20); }},
+  };
+  const std::string head = "[A]\nx=1\n";
+  for (const Case& c : cases) {
+    for (size_t over : {0, 1}) {
+      SCOPED_TRACE(std::string(c.name) + (over ? ", one byte past" : ", exactly"));
+      std::string text = head + std::string(CProfile::kMaxText + over - c.adds - head.size() - 1, '#') + "\n";
+      std::string path = Profile(text);
+      CProfile p(path.c_str());
+      EXPECT_EQ(c.change(p), 1);
+      std::string after = ReadFile(path);
+      if (over) {
+        EXPECT_EQ(after, text);
+      } else {
+        EXPECT_EQ(after.size(), size_t{CProfile::kMaxText});
+      }
+    }
+  }
+}
+
+// A file of exactly 8192 bytes is read whole and may change; one byte more and
+// every change is refused.
+TEST_F(ProfileTest, FileOfExactlyTheLimitChangesButNotOneBytePast) {
+  for (size_t size : {CProfile::kMaxText, CProfile::kMaxText + 1}) {
+    SCOPED_TRACE(size);
+    std::string text = "[A]\nx=1\n" + std::string(size - 9, '#') + "\n";
+    std::string path = Profile(text);
+    CProfile p(path.c_str());
+    EXPECT_EQ(p.IntGet("A", "x", 0), 1);
+    bool fits = size == CProfile::kMaxText;
+    EXPECT_EQ(p.StringSet("A", "x", "2"), fits ? 1 : 0);
+    EXPECT_EQ(p.IntGet("A", "x", 0), fits ? 2 : 1);
+  }
 }
 
 }  // namespace

@@ -14,8 +14,8 @@ class Variables : public ::testing::Test {
   Variables() : variables(machine) {
     machine.SetRegistry("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", "RegisteredOwner",
                         "Owner Name");
-    machine.SetRegistry("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion",
-                        "RegisteredOrganization", "Org Inc");
+    machine.SetRegistry("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", "RegisteredOrganization",
+                        "Org Inc");
     machine.SetRegistry("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir",
                         "C:\\Program Files");
     machine.SetRegistry("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion", "CommonFilesDir",
@@ -145,12 +145,9 @@ TEST_F(Variables, DayCountSince2000IsTruncatedTowardZero) {
     stub::LocalDateTime when;
     const char* days;
   } cases[] = {
-      {{2000, 1, 1, 0, 0, 0}, "0"},
-      {{2000, 1, 1, 23, 59, 59}, "0"},
-      {{2000, 1, 2, 0, 0, 0}, "1"},
-      {{1999, 12, 31, 12, 0, 0}, "0"},  // -0.5 days
-      {{1999, 12, 31, 0, 0, 0}, "-1"},
-      {{2024, 2, 29, 6, 0, 0}, "8825"},
+      {{2000, 1, 1, 0, 0, 0}, "0"},    {{2000, 1, 1, 23, 59, 59}, "0"},
+      {{2000, 1, 2, 0, 0, 0}, "1"},    {{1999, 12, 31, 12, 0, 0}, "0"},  // -0.5 days
+      {{1999, 12, 31, 0, 0, 0}, "-1"}, {{2024, 2, 29, 6, 0, 0}, "8825"},
   };
   for (const auto& c : cases) {
     machine.now = c.when;

@@ -594,7 +594,7 @@ def english_language_block(**keys):
 
 
 def append_package(exe, config=("http://", ".info", ".exe", "", ""), language=None, download=None,
-                   flags=0, is_agent=False, records=(), checksum=1234, raw_records=()):
+                   flags=0, is_agent=False, records=(), checksum=1234, install_agent=False, raw_records=()):
     """Appends a package (header blocks, stored records, trailer) to the file exe.
     records: (header line, bytes) pairs written as stored records; raw_records: complete
     records (length word and body) appended after them as they are."""
@@ -615,8 +615,8 @@ def append_package(exe, config=("http://", ".info", ".exe", "", ""), language=No
         data += raw
     count = len(records) + len(raw_records)
     trailer = struct.pack("<BBHIIII8s9IBBBBBB", 1, len(blocks), 0, start, count, TRAILER_MAGIC, checksum,
-                          bytes(8), *([0] * 9), 0, flags, 1 if download is not None else 0, 0, 0,
-                          1 if is_agent else 0)
+                          bytes(8), *([0] * 9), 0, flags, 1 if download is not None else 0, 0,
+                          1 if install_agent else 0, 1 if is_agent else 0)
     data += trailer + struct.pack("<I", len(trailer) + 4)
     exe.write_bytes(bytes(data))
     return exe

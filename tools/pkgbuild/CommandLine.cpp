@@ -1,136 +1,227 @@
-#include <cerrno>
+#include <libdeflate.h>
+
 #include <cstdlib>
+#include <string>
+#include <utility>
 
 #include "BuildError.h"
-#include "BuildOptions.h"
-#include "core/PackageFormat.h"
-
-const char* UsageText() {
-    return "usage:\n"
-           "  pkgbuild build --stub STUB --out OUT [options] DIR\n"
-           "  pkgbuild inspect FILE [--json]\n"
-           "  pkgbuild --help\n"
-           "\n"
-           "build packs every file under DIR behind a copy of STUB.\n"
-           "  --engine \"NAME [ARGS]\"    the program started after extraction (placed first)\n"
-           "  --language NAME=FILE      language entry from key=value lines (repeatable)\n"
-           "  --config-url URL          base URL of the update server\n"
-           "  --info-file NAME          name of the update information file\n"
-           "  --agent-name NAME         file name of the automatic-update agent\n"
-           "  --token SECRET            secret token (stored scrambled)\n"
-           "  --hidden                  run hidden, as with /hide\n"
-           "  --download URL,SETUPNAME,ALWAYS,SIZE   download settings (third header block)\n"
-           "  --show-temp-notice  --run-from-temp-copy  --activity-bar  --agent-logging\n"
-           "  --download-package  --confirm-download   --install-agent  --agent\n"
-           "                            trailer flags\n"
-           "  --store                   store records without compression\n"
-           "  --volume-size BYTES       split into volumes of at most BYTES each\n"
-           "  --threads N               compression threads (default: one per core)\n"
-           "  --no-progress             no progress bar\n"
-           "\n"
-           "inspect prints the trailer, header blocks, records and checksum verdict;\n"
-           "--json prints one JSON object instead. Exit code 1 for a damaged or\n"
-           "missing package.\n";
-}
+#include "Command.h"
+#include "DescriptionFile.h"
+#include "OptionTable.h"
 
 namespace {
 
-uint64_t ParseCount(const std::string& option, const std::string& text) {
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
-        throw BuildError(option + " needs a decimal number, not \"" + text + "\"");
-    errno = 0;
-    const unsigned long long v = std::strtoull(text.c_str(), nullptr, 10);
-    if (errno != 0) throw BuildError(option + " value " + text + " is too large");
-    return v;
+struct Verb {
+    const char* name;
+    Command::Kind kind;
+    unsigned options;  // OptionCommand bit
+};
+const Verb kVerbs[] = {{"build", Command::kBuild, kForBuild},
+                       {"inspect", Command::kInspect, kForInspect},
+                       {"verify", Command::kVerify, kForVerify},
+                       {"init", Command::kInit, kForInit}};
+
+std::string OptionLabel(const OptionSpec& o) {
+    std::string label = o.shortName ? std::string("-") + o.shortName + ", " : "";
+    label += std::string("--") + o.name;
+    if (o.value) label += std::string(" ") + o.value;
+    return label;
 }
 
-DownloadSettings ParseDownload(const std::string& text) {
-    // URL,SETUPNAME,ALWAYS,SIZE: split from the right so that a URL may hold commas.
-    DownloadSettings d;
-    std::string rest = text;
-    std::string* fields[] = {&d.size, &d.always, &d.setupName};
-    for (std::string* f : fields) {
-        const size_t comma = rest.rfind(',');
-        if (comma == std::string::npos)
-            throw BuildError("--download needs URL,SETUPNAME,ALWAYS,SIZE, got \"" + text + "\"");
-        *f = rest.substr(comma + 1);
-        rest.erase(comma);
+void AppendHelpLine(std::string& text, const OptionSpec& o) {
+    std::string line = "  " + OptionLabel(o);
+    line += line.size() < 30 ? std::string(30 - line.size(), ' ') : "  ";
+    text += line + o.help + "\n";
+}
+
+struct Given {
+    const OptionSpec* spec;
+    std::string value;
+};
+
+// Splits the arguments after the verb into options and plain arguments.
+void Split(const std::vector<std::string>& args, const Verb& verb, std::vector<Given>& given,
+           std::vector<std::string>& plain) {
+    bool optionsEnd = false;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (optionsEnd || a.size() < 2 || a[0] != '-') {
+            plain.push_back(a);
+            continue;
+        }
+        if (a == "--") {
+            optionsEnd = true;
+            continue;
+        }
+        const OptionSpec* spec = nullptr;
+        std::string value;
+        bool inlineValue = false;
+        if (a[1] == '-') {
+            const size_t eq = a.find('=');
+            spec = FindOption(a.substr(2, eq == std::string::npos ? std::string::npos : eq - 2), verb.options);
+            if (eq != std::string::npos) {
+                value = a.substr(eq + 1);
+                inlineValue = true;
+            }
+        } else if (a.size() == 2) {
+            spec = FindOption(a[1], verb.options);
+        }
+        if (!spec) throw UsageError("unknown option " + a + " for " + verb.name);
+        const std::string label = std::string("--") + spec->name;
+        if (spec->kind == OptionKind::kSwitch) {
+            if (inlineValue) throw UsageError(label + " takes no value");
+            value = "1";
+        } else if (!inlineValue) {
+            if (i + 1 >= args.size()) throw UsageError(label + " needs a value");
+            value = args[++i];
+        }
+        given.push_back({spec, value});
     }
-    d.url = rest;
-    ParseCount("--download SIZE", d.size);
-    return d;
+}
+
+void Apply(Command& cmd, const Given& g) {
+    try {
+        g.spec->apply(cmd, g.value);
+    } catch (const OptionValueError& e) {
+        throw UsageError(std::string("--") + g.spec->name + " " + e.what());
+    }
+}
+
+void ReadSourceDateEpoch(BuildOptions& o) {
+    const char* env = std::getenv("SOURCE_DATE_EPOCH");
+    if (!env || !*env) return;
+    const std::string text = env;
+    // Up to the year 9999; DOS date-times end in 2107 anyway.
+    if (text.size() > 12 || text.find_first_not_of("0123456789") != std::string::npos)
+        throw UsageError("SOURCE_DATE_EPOCH must be a whole number of seconds since 1970, not \"" + text + "\"");
+    o.hasSourceDate = true;
+    o.sourceDate = std::strtoll(text.c_str(), nullptr, 10);
+    o.reproducible = true;
+}
+
+void FinishBuild(Command& cmd, const std::vector<Given>& given, const std::vector<std::string>& plain) {
+    if (plain.size() > 1)
+        throw UsageError("build takes one DIR (got \"" + plain[0] + "\" and \"" + plain[1] + "\")");
+    DescriptionOrigins origins;
+    for (const Given& g : given) {
+        if (g.spec->name != std::string("file")) continue;
+        if (!cmd.descriptionFile.empty()) throw UsageError("build takes one description file (-f)");
+        Apply(cmd, g);
+        origins = LoadDescriptionFile(cmd.descriptionFile, cmd);
+    }
+    // Options on the command line override the file; languages given here replace
+    // the file's list rather than adding to it.
+    bool languagesCleared = false;
+    for (const Given& g : given) {
+        if (g.spec->name == std::string("file")) continue;
+        if (g.spec->kind == OptionKind::kLanguage && !languagesCleared) {
+            cmd.build.languages.clear();
+            languagesCleared = true;
+        }
+        Apply(cmd, g);
+        origins.Overridden(g.spec->name);
+    }
+    if (!plain.empty()) {
+        cmd.build.sourceDir = plain[0];
+        origins.Overridden("source");
+    }
+    ReadSourceDateEpoch(cmd.build);
+    origins.CheckInputs();
+
+    BuildOptions& o = cmd.build;
+    // The engine is looked up in the source folder only when building; an error
+    // then names the description file's line.
+    if (const auto it = origins.lines.find("engine"); it != origins.lines.end()) o.engineOrigin = it->second;
+    const char* fileHint = cmd.descriptionFile.empty() ? "" : " (or in the description file)";
+    if (o.stub.empty()) throw UsageError(std::string("build needs --stub FILE") + fileHint);
+    if (o.out.empty()) throw UsageError(std::string("build needs --out OUT") + fileHint);
+    if (o.sourceDir.empty()) throw UsageError(std::string("build needs a source folder DIR") + fileHint);
+    if (o.downloadPackage && !o.hasDownload)
+        throw UsageError("--download-package needs the download settings of --download or --download-url");
 }
 
 }  // namespace
 
 Command ParseCommandLine(const std::vector<std::string>& args) {
     Command cmd;
-    if (args.empty()) throw BuildError("no command given");
-    const std::string& verb = args[0];
-    if (verb == "--help" || verb == "-h" || verb == "help") return cmd;
-
-    size_t i = 1;
-    auto value = [&](const std::string& option) -> std::string {
-        if (i + 1 >= args.size()) throw BuildError(option + " needs a value");
-        return args[++i];
-    };
-
-    if (verb == "inspect") {
-        cmd.kind = Command::kInspect;
-        for (; i < args.size(); ++i) {
-            const std::string& a = args[i];
-            if (a == "--json") cmd.inspect.json = true;
-            else if (a == "--help") { cmd.kind = Command::kHelp; return cmd; }
-            else if (a.rfind("--", 0) == 0) throw BuildError("unknown option " + a);
-            else if (cmd.inspect.file.empty()) cmd.inspect.file = a;
-            else throw BuildError("inspect takes one file");
-        }
-        if (cmd.inspect.file.empty()) throw BuildError("inspect needs a FILE");
+    if (args.empty()) throw UsageError("no command given");
+    const std::string& first = args[0];
+    if (first == "--help" || first == "-h" || first == "help") return cmd;
+    if (first == "--version") {
+        cmd.kind = Command::kVersion;
         return cmd;
     }
-    if (verb != "build") throw BuildError("unknown command \"" + verb + "\"");
+    const Verb* verb = nullptr;
+    for (const Verb& v : kVerbs)
+        if (first == v.name) verb = &v;
+    if (!verb) throw UsageError("unknown command \"" + first + "\"");
+    cmd.kind = verb->kind;
 
-    cmd.kind = Command::kBuild;
-    BuildOptions& o = cmd.build;
-    for (; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--help") { cmd.kind = Command::kHelp; return cmd; }
-        else if (a == "--stub") o.stub = value(a);
-        else if (a == "--out") o.out = value(a);
-        else if (a == "--engine") o.engine = value(a);
-        else if (a == "--language") {
-            const std::string v = value(a);
-            const size_t eq = v.find('=');
-            if (eq == std::string::npos || eq == 0 || eq + 1 == v.size())
-                throw BuildError("--language needs NAME=FILE, got \"" + v + "\"");
-            o.languages.emplace_back(v.substr(0, eq), v.substr(eq + 1));
+    std::vector<Given> given;
+    std::vector<std::string> plain;
+    Split(args, *verb, given, plain);
+    for (const Given& g : given) {
+        const std::string name = g.spec->name;
+        if (name == "help" || name == "version") {
+            Apply(cmd, g);
+            return cmd;
         }
-        else if (a == "--config-url") o.configUrl = value(a);
-        else if (a == "--info-file") o.infoFile = value(a);
-        else if (a == "--agent-name") o.agentName = value(a);
-        else if (a == "--token") o.token = value(a);
-        else if (a == "--hidden") o.hidden = true;
-        else if (a == "--download") { o.download = ParseDownload(value(a)); o.hasDownload = true; }
-        else if (a == "--show-temp-notice") o.flags |= pkg::kShowTempDriveNotice;
-        else if (a == "--run-from-temp-copy") o.flags |= pkg::kRunFromTempCopy;
-        else if (a == "--activity-bar") o.flags |= pkg::kShowActivityBar;
-        else if (a == "--agent-logging") o.flags |= pkg::kAgentLogging;
-        else if (a == "--download-package") o.downloadPackage = true;
-        else if (a == "--confirm-download") o.confirmDownload = true;
-        else if (a == "--install-agent") o.installAgent = true;
-        else if (a == "--agent") o.isAgent = true;
-        else if (a == "--store") o.store = true;
-        else if (a == "--volume-size") o.volumeSize = ParseCount(a, value(a));
-        else if (a == "--threads") o.threads = static_cast<int>(ParseCount(a, value(a)) % 1024);
-        else if (a == "--no-progress") o.progress = false;
-        else if (a.rfind("--", 0) == 0) throw BuildError("unknown option " + a);
-        else if (o.sourceDir.empty()) o.sourceDir = a;
-        else throw BuildError("build takes one DIR (got \"" + o.sourceDir + "\" and \"" + a + "\")");
     }
-    if (o.stub.empty()) throw BuildError("build needs --stub STUB");
-    if (o.out.empty()) throw BuildError("build needs --out OUT");
-    if (o.sourceDir.empty()) throw BuildError("build needs a source folder DIR");
-    if (o.downloadPackage && !o.hasDownload)
-        throw BuildError("--download-package needs the download settings of --download");
+    if (cmd.kind == Command::kBuild) {
+        FinishBuild(cmd, given, plain);
+        return cmd;
+    }
+    for (const Given& g : given) Apply(cmd, g);
+    const char* what = cmd.kind == Command::kInit ? "DIR" : "FILE";
+    if (plain.empty()) throw UsageError(std::string(verb->name) + " needs a " + what);
+    if (plain.size() > 1) throw UsageError(std::string(verb->name) + " takes one " + what);
+    cmd.target = plain[0];
     return cmd;
+}
+
+std::string UsageText() {
+    std::string text =
+        "usage:\n"
+        "  pkgbuild build [-f FILE] [options] [DIR]\n"
+        "  pkgbuild inspect FILE [--json]\n"
+        "  pkgbuild verify FILE\n"
+        "  pkgbuild init DIR\n"
+        "  pkgbuild --help | --version\n"
+        "\n"
+        "build packs every file under DIR behind a copy of the stub. A package description\n"
+        "file (-f, see init) holds the same settings as the options: each option NAME is a\n"
+        "key NAME = VALUE in the [section] shown, switches take yes or no, paths are relative\n"
+        "to the file, and languages are NAME = FILE lines of [languages].\n"
+        "\n"
+        "build options:\n";
+    std::string section = "-";
+    for (const auto& o : OptionTable()) {
+        if (!(o.commands & kForBuild) || (o.commands & kForInit)) continue;
+        const std::string s = o.section ? o.section : "";
+        if (s != section && o.shortName != 'f') {
+            text += s.empty() ? " command line only:\n" : " [" + s + "]\n";
+            section = s;
+        }
+        AppendHelpLine(text, o);
+    }
+    text +=
+        "\n"
+        "inspect prints the trailer, header blocks, records and checksum verdict; --json\n"
+        "prints one JSON object instead.\n"
+        "verify reads a package and every further volume, inflates every record and checks\n"
+        "the checksums and tokens; each problem is reported with its record and offset.\n"
+        "init writes DIR/package.ini, a commented example description file.\n"
+        "\n"
+        "SOURCE_DATE_EPOCH=SECONDS in the environment makes build reproducible, as\n"
+        "--reproducible does, and clamps the files' times to that date.\n"
+        "Exit codes: 0 success, 1 failure (or a damaged package), 2 usage error.\n"
+        "\n";
+    for (const auto& o : OptionTable())
+        if (o.commands == kForAll) AppendHelpLine(text, o);
+    return text;
+}
+
+std::string VersionText() {
+    return std::string("pkgbuild ") + PKGBUILD_VERSION + " (compression: libdeflate " + LIBDEFLATE_VERSION_STRING +
+           ")\n";
 }

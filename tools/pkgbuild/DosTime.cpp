@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-uint32_t ToDosDateTime(std::time_t t) {
+uint32_t ToDosDateTime(std::time_t t, bool utc) {
     std::tm tm{};
-    if (!localtime_r(&t, &tm)) return (0u << 25) | (1u << 21) | (1u << 16);
+    if (!(utc ? gmtime_r(&t, &tm) : localtime_r(&t, &tm))) return (0u << 25) | (1u << 21) | (1u << 16);
     int year = tm.tm_year + 1900;
     if (year < 1980) return (1u << 21) | (1u << 16);  // 1980-01-01 00:00:00
     if (year > 2107) return (127u << 25) | (12u << 21) | (31u << 16) | (23u << 11) | (59u << 5) | 29u;

@@ -1,10 +1,13 @@
 #include "Inspect.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "BuildError.h"
 #include "DosTime.h"
 #include "JsonText.h"
 #include "core/PackageChecksum.h"
@@ -32,7 +35,6 @@ std::string Hex(uint32_t v) {
 }
 
 struct Findings {
-    bool exists = false;
     uint64_t fileSize = 0;
     uint64_t overlayEnd = 0;
     bool valid = false;
@@ -46,7 +48,7 @@ struct Findings {
 void PrintText(const TGFileInfo& info, const Findings& f, const std::string& path, std::ostream& out) {
     out << "File: " << path << " (" << f.fileSize << " bytes)\n";
     if (!f.valid) {
-        out << "Not a valid package" << (f.exists ? "" : " (file cannot be read)") << "\n";
+        out << "Not a valid package\n";
         return;
     }
     const pkg::PackageTrailer& t = info.Trailer();
@@ -77,13 +79,22 @@ void PrintText(const TGFileInfo& info, const Findings& f, const std::string& pat
     out << "  token " << (f.tokenOk ? "sound" : "damaged");
     if (info.HeaderCount() > 2) out << ", download token " << (f.downloadTokenOk ? "sound" : "damaged");
     out << "\nRecords:\n";
-    for (const auto& r : f.records) {
-        out << "  " << (r.compressed ? "compressed" : "stored    ") << " " << r.storedLength << " @" << r.offset << "  ";
+    char line[160];
+    std::snprintf(line, sizeof line, "  %5s  %-10s %10s %12s %12s  %-19s  %s\n", "#", "kind", "stored", "offset",
+                  "size", "date", "name");
+    out << line;
+    for (size_t i = 0; i < f.records.size(); ++i) {
+        const auto& r = f.records[i];
+        const std::string date = r.headerMissing ? "-" : DosDateTimeText(r.dosDateTime);
+        std::snprintf(line, sizeof line, "  %5zu  %-10s %10lld %12llu %12llu  %-19s  ", i + 1,
+                      r.compressed ? "compressed" : "stored", static_cast<long long>(r.storedLength),
+                      static_cast<unsigned long long>(r.offset), static_cast<unsigned long long>(r.size), date.c_str());
+        out << line;
         if (r.headerMissing) {
             out << "(no header: produces no file)\n";
             continue;
         }
-        out << r.size << " bytes  " << DosDateTimeText(r.dosDateTime) << "  " << PrintableText(r.name);
+        out << PrintableText(r.name);
         if (r.engine) out << "  [engine" << (r.engineArguments.empty() ? "" : ": " + PrintableText(r.engineArguments)) << "]";
         out << "\n";
     }
@@ -137,28 +148,30 @@ void PrintJson(const TGFileInfo& info, const Findings& f, const std::string& pat
 
 }  // namespace
 
-int RunInspect(const InspectOptions& options, std::ostream& out) {
+int RunInspect(const std::string& path, bool json, std::ostream& out) {
     Findings f;
-    pkg::PackageFile file(options.file);
-    f.exists = file.IsOpen();
+    errno = 0;
+    pkg::PackageFile file(path);
+    if (!file.IsOpen())
+        throw BuildError("cannot read " + path + ": " + (errno ? std::strerror(errno) : "not a regular file"));
     f.fileSize = file.Size();
     f.overlayEnd = pkg::ReadOverlayEndPointer(file);
     file.Close();
 
-    pkg::PackageRecordReader reader(options.file);
+    pkg::PackageRecordReader reader(path);
     const TGFileInfo& info = reader.Info();
     f.valid = info.IsPackage();
     if (f.valid) {
         pkg::PackageRecord record;
         while (reader.Next(record)) f.records.push_back(record);
         f.recordError = reader.Error();
-        f.checksum = pkg::PackageChecksum(options.file, info.TrailerLength());
+        f.checksum = pkg::PackageChecksum(path, info.TrailerLength());
         f.checksumOk = pkg::ChecksumPasses(f.checksum, info.Checksum());
         std::string secret;
         f.tokenOk = pkg::TokenUnscramble(info.Token(false), secret);
         f.downloadTokenOk = pkg::TokenUnscramble(info.DownloadToken(false), secret);
     }
-    if (options.json) PrintJson(info, f, options.file, out);
-    else PrintText(info, f, options.file, out);
+    if (json) PrintJson(info, f, path, out);
+    else PrintText(info, f, path, out);
     return f.valid && f.checksumOk && f.recordError.empty() ? 0 : 1;
 }

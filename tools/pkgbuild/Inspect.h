@@ -1,8 +1,7 @@
 #pragma once
 #include <ostream>
-
-#include "BuildOptions.h"
+#include <string>
 
 // Prints what a package file holds, read with the stub's own reader. Returns the
 // exit code: 0 for a sound package, 1 for a missing, damaged or invalid one.
-int RunInspect(const InspectOptions& options, std::ostream& out);
+int RunInspect(const std::string& path, bool json, std::ostream& out);

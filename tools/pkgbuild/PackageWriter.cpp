@@ -7,12 +7,16 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <libdeflate.h>
+
 #include <memory>
 
 #include "BuildError.h"
+#include "ContentCrc.h"
 #include "HeaderBlocks.h"
 #include "Progress.h"
 #include "RecordCompressor.h"
+#include "Reproducible.h"
 #include "SourceTree.h"
 #include "SpaceTable.h"
 #include "StubImage.h"
@@ -32,8 +36,8 @@ bool EndsWithNoCase(const std::string& s, const std::string& end) {
 // Splits "--engine" text into a file name that exists in the package and the
 // arguments after it. The longest prefix (cut at blanks) that names a file wins,
 // so names with blanks work.
-void ResolveEngine(const std::string& text, const std::vector<SourceFile>& files, std::string& name,
-                   std::string& arguments) {
+void ResolveEngine(const std::string& text, const std::string& origin, const std::vector<SourceFile>& files,
+                   std::string& name, std::string& arguments) {
     std::string spec = text;
     std::replace(spec.begin(), spec.end(), '/', '\\');
     auto lookup = [&](const std::string& candidate) -> const SourceFile* {
@@ -63,7 +67,7 @@ void ResolveEngine(const std::string& text, const std::vector<SourceFile>& files
             return;
         }
     }
-    throw BuildError("engine file \"" + text + "\" is not in the source folder");
+    throw BuildError((origin.empty() ? "" : origin + ": ") + "engine file \"" + text + "\" is not in the source folder");
 }
 
 std::string HeaderLine(const std::string& name, uint32_t dosDateTime) {
@@ -110,6 +114,9 @@ struct Volume {
     uint64_t size = 0;
     uint64_t trailerOffset = 0;
     bool hasImage = false;
+    bool summing = false;   // the content CRC covers what is written now
+    uint32_t contentCrc = 0;
+    uint32_t checksum = 0;
 };
 
 class VolumeSet {
@@ -131,7 +138,7 @@ public:
     }
 
     void Add(const RecordJob& job, EncodedRecord rec);
-    std::vector<std::string> Finish(uint64_t totalRecords);
+    std::vector<VolumeResult> Finish(uint64_t totalRecords);
     uint64_t Records() const { return records_; }
     uint64_t OutputBytes() const {
         uint64_t n = 0;
@@ -183,6 +190,7 @@ void VolumeSet::Open() {
     recordsInVolume_ = false;
 
     if (v.hasImage) Write(stub_.bytes.data(), stub_.bytes.size());
+    Current().summing = true;
     WriteBlock(blocks_.language);
     WriteBlock(blocks_.config);
     if (blocks_.hasDownload) WriteBlock(blocks_.download);
@@ -192,6 +200,7 @@ void VolumeSet::Write(const void* data, size_t n) {
     Volume& v = Current();
     if (n && std::fwrite(data, 1, n, v.file) != n)
         throw BuildError("cannot write " + v.finalName + ": " + std::strerror(errno));
+    if (v.summing) v.contentCrc = static_cast<uint32_t>(libdeflate_crc32(v.contentCrc, data, n));
     v.size += n;
 }
 
@@ -222,7 +231,7 @@ void VolumeSet::Add(const RecordJob& job, EncodedRecord rec) {
         // Too big for what is left: write as much of the file slice as fits and
         // continue it in the next volume under the same name (extraction appends
         // a record to a file of the same name).
-        const uint64_t fixed = 4 + rest.headerLine.size() + 1 + (o_.store ? 0 : 64);
+        const uint64_t fixed = 4 + rest.headerLine.size() + 1 + (o_.EffectiveLevel() == kStoreLevel ? 0 : 64);
         // Slivers are not worth a record of their own once the volume holds some.
         const uint64_t worthSplitting = fixed + (recordsInVolume_ ? 1024 : 0);
         bool wrotePiece = false;
@@ -233,12 +242,12 @@ void VolumeSet::Add(const RecordJob& job, EncodedRecord rec) {
             while (take > 0 && !wrotePiece) {
                 RecordJob piece = rest;
                 piece.length = take;
-                EncodedRecord encoded = EncodeRecord(piece, o_.store);
+                EncodedRecord encoded = EncodeRecord(piece, o_.EffectiveLevel());
                 if (encoded.StoredSize() <= room) {
                     WriteRecord(encoded);
                     rest.offset += take;
                     rest.length -= take;
-                    rec = EncodeRecord(rest, o_.store);
+                    rec = EncodeRecord(rest, o_.EffectiveLevel());
                     wrotePiece = true;
                 } else if (take == 1) {
                     take = 0;
@@ -271,6 +280,8 @@ void VolumeSet::Close(bool more) {
     t.InstallAgent = o_.installAgent;
     t.IsAgent = o_.isAgent;
     t.TrailerLength = pkg::kTrailerSize;
+    v.summing = false;
+    StoreContentCrc(t, v.contentCrc);
     v.trailerOffset = v.size;
     const auto bytes = pkg::EncodeTrailer(t);
     Write(bytes.data(), bytes.size());
@@ -287,9 +298,9 @@ void VolumeSet::Patch(Volume& v, uint64_t offset, const void* data, size_t n) {
         throw BuildError("cannot write " + v.finalName + ": " + std::strerror(errno));
 }
 
-std::vector<std::string> VolumeSet::Finish(uint64_t totalRecords) {
+std::vector<VolumeResult> VolumeSet::Finish(uint64_t totalRecords) {
     Close(false);
-    std::vector<std::string> names;
+    std::vector<VolumeResult> written;
     for (auto& v : volumes_) {
         uint8_t word[4];
         pkg::PutU32(word, static_cast<uint32_t>(std::min<uint64_t>(totalRecords, UINT32_MAX)));
@@ -300,6 +311,7 @@ std::vector<std::string> VolumeSet::Finish(uint64_t totalRecords) {
                                                                : pkg::kNoChecksum;
         pkg::PutU32(word, sum);
         Patch(v, v.trailerOffset + 16, word, 4);
+        v.checksum = sum;
         const bool ok = std::fflush(v.file) == 0 && fsync(fileno(v.file)) == 0;
         const int closeRc = std::fclose(v.file);
         v.file = nullptr;
@@ -308,13 +320,13 @@ std::vector<std::string> VolumeSet::Finish(uint64_t totalRecords) {
     for (auto& v : volumes_) {
         if (std::rename(v.tempName.c_str(), v.finalName.c_str()) != 0) {
             const std::string why = std::strerror(errno);
-            for (const auto& done : names) ::unlink(done.c_str());
+            for (const auto& done : written) ::unlink(done.name.c_str());
             throw BuildError("cannot write " + v.finalName + ": " + why);
         }
-        names.push_back(v.finalName);
+        written.push_back({v.finalName, v.size, v.checksum, v.contentCrc});
     }
     committed_ = true;
-    return names;
+    return written;
 }
 
 }  // namespace
@@ -328,18 +340,19 @@ std::string VolumeName(const std::string& out, int number) {
 
 BuildResult BuildPackage(const BuildOptions& o) {
     StubImage stub = LoadStubImage(o.stub);
-    const HeaderBlocks blocks = MakeHeaderBlocks(o);
 
     // Never pack the builder's own output (an earlier build lying in DIR).
     std::vector<std::string> earlierOutput{RealPath(VolumeName(o.out, 1))};
     for (int n = 2; n <= 999 && ::access(VolumeName(o.out, n).c_str(), F_OK) == 0; ++n)
         earlierOutput.push_back(RealPath(VolumeName(o.out, n)));
-    const std::vector<SourceFile> files = ListSourceFiles(o.sourceDir, [&](const std::string& realPath) {
+    std::vector<SourceFile> files = ListSourceFiles(o.sourceDir, [&](const std::string& realPath) {
         return std::find(earlierOutput.begin(), earlierOutput.end(), realPath) != earlierOutput.end();
     });
+    for (auto& f : files) f.dosDateTime = StoredDosDateTime(f.mtime, o);
+    const HeaderBlocks blocks = MakeHeaderBlocks(o, files);
 
     std::string engineName, engineArguments;
-    if (!o.engine.empty()) ResolveEngine(o.engine, files, engineName, engineArguments);
+    if (!o.engine.empty()) ResolveEngine(o.engine, o.engineOrigin, files, engineName, engineArguments);
 
     std::vector<uint64_t> extracted;
     const std::vector<RecordJob> jobs = PlanRecords(files, engineName, engineArguments, extracted);
@@ -354,7 +367,7 @@ BuildResult BuildPackage(const BuildOptions& o) {
     VolumeSet volumes(o, stub, blocks, ComputeSpaceTable(extracted));
     volumes.Begin();
     Progress progress(result.inputBytes, o.progress);
-    RecordPipeline pipeline(jobs, o.store, o.threads);
+    RecordPipeline pipeline(jobs, o.EffectiveLevel(), o.threads);
     for (const auto& job : jobs) {
         volumes.Add(job, pipeline.Next());
         progress.Advance(job.length);

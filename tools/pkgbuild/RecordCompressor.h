@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "BuildOptions.h"
 #include "SourceTree.h"
 
 // One record to write: a slice of a source file behind its header line.
@@ -25,16 +26,16 @@ struct EncodedRecord {
     uint64_t StoredSize() const { return 4 + body.size(); }
 };
 
-// Encodes one record: the data is compressed as a zlib stream unless store is
-// asked or compression does not make it smaller. Throws BuildError when the
-// source file cannot be read.
-EncodedRecord EncodeRecord(const RecordJob& job, bool store, int level = 6);
+// Encodes one record: the data is compressed as a zlib stream at the given level
+// unless the level is kStoreLevel or compression does not make it smaller.
+// Throws BuildError when the source file cannot be read.
+EncodedRecord EncodeRecord(const RecordJob& job, int level);
 
 // Encodes jobs on several threads and hands them out in order. Workers run at
 // most `window` records ahead of the consumer, which bounds the memory used.
 class RecordPipeline {
 public:
-    RecordPipeline(const std::vector<RecordJob>& jobs, bool store, int threads, size_t window = 0);
+    RecordPipeline(const std::vector<RecordJob>& jobs, int level, int threads, size_t window = 0);
     ~RecordPipeline();
     RecordPipeline(const RecordPipeline&) = delete;
     RecordPipeline& operator=(const RecordPipeline&) = delete;
@@ -51,7 +52,7 @@ private:
     void Work();
 
     const std::vector<RecordJob>& jobs_;
-    bool store_;
+    int level_;
     size_t window_;
     std::vector<Slot> slots_;
     size_t nextJob_ = 0;      // next index a worker takes

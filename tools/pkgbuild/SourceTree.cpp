@@ -10,7 +10,6 @@
 #include <system_error>
 
 #include "BuildError.h"
-#include "DosTime.h"
 
 namespace fs = std::filesystem;
 
@@ -35,7 +34,11 @@ std::string RealPath(const std::string& path) {
 std::vector<SourceFile> ListSourceFiles(const std::string& dir,
                                         const std::function<bool(const std::string&)>& skip) {
     std::error_code ec;
-    if (!fs::is_directory(dir, ec)) throw BuildError("source folder " + dir + " is not a readable folder");
+    struct stat folder{};
+    if (::stat(dir.c_str(), &folder) != 0)
+        throw BuildError("cannot read source folder " + dir + ": " + std::strerror(errno));
+    if (!S_ISDIR(folder.st_mode))
+        throw BuildError("cannot read source folder " + dir + ": " + std::strerror(ENOTDIR));
 
     std::vector<SourceFile> files;
     // Folder links are not followed: a link cycle would never end.
@@ -56,7 +59,7 @@ std::vector<SourceFile> ListSourceFiles(const std::string& dir,
         CheckName(name);
         if (::access(p.c_str(), R_OK) != 0)
             throw BuildError("cannot read " + p.string() + ": " + std::strerror(errno));
-        files.push_back({p.string(), name, static_cast<uint64_t>(st.st_size), ToDosDateTime(st.st_mtime)});
+        files.push_back({p.string(), name, static_cast<uint64_t>(st.st_size), static_cast<int64_t>(st.st_mtime), 0});
     }
     if (ec) throw BuildError("cannot read folder " + dir + ": " + ec.message());
     std::sort(files.begin(), files.end(),

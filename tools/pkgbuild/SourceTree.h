@@ -9,7 +9,8 @@ struct SourceFile {
     std::string path;          // on disk
     std::string packageName;   // relative name with "\" as separator
     uint64_t size = 0;
-    uint32_t dosDateTime = 0;
+    int64_t mtime = 0;          // seconds since 1970
+    uint32_t dosDateTime = 0;   // as stored; set by the build from mtime
 };
 
 // Every regular file under dir, sorted by package name. Files for which skip(real

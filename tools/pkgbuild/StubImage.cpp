@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "BuildError.h"
+#include "WholeFile.h"
 #include "core/PackageFormat.h"
 #include "core/PackageReader.h"
 
@@ -53,11 +52,9 @@ bool MovePeHeaderTo256(std::vector<uint8_t>& b, std::string& why) {
 }  // namespace
 
 StubImage LoadStubImage(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw BuildError("cannot read stub " + path);
     StubImage stub;
-    stub.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) throw BuildError("cannot read stub " + path);
+    const std::string bytes = ReadWholeFile(path, "stub");
+    stub.bytes.assign(bytes.begin(), bytes.end());
 
     std::vector<uint8_t>& b = stub.bytes;
     if (b.size() < 0x40 || b[0] != 'M' || b[1] != 'Z')

@@ -1,41 +1,60 @@
-// pkgbuild: builds packages behind a setup stub and inspects them.
+// pkgbuild: builds packages behind a setup stub, inspects and verifies them.
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "BuildError.h"
-#include "BuildOptions.h"
+#include "BuildReport.h"
+#include "Command.h"
+#include "DescriptionFile.h"
 #include "Inspect.h"
 #include "PackageWriter.h"
+#include "Verify.h"
+
+namespace {
+
+constexpr int kFailure = 1;
+constexpr int kUsage = 2;
+
+int Run(const Command& cmd) {
+    switch (cmd.kind) {
+    case Command::kHelp:
+        std::cout << UsageText();
+        return 0;
+    case Command::kVersion:
+        std::cout << VersionText();
+        return 0;
+    case Command::kInspect:
+        return RunInspect(cmd.target, cmd.json, std::cout);
+    case Command::kVerify:
+        return RunVerify(cmd.target, std::cout);
+    case Command::kInit:
+        std::cout << "wrote " << WriteExampleDescription(cmd.target) << "\n";
+        return 0;
+    case Command::kBuild: {
+        const BuildResult r = BuildPackage(cmd.build);
+        if (r.strippedPackage) std::cerr << "pkgbuild: note: the stub carried a package; only its program was used\n";
+        if (r.movedPeHeader) std::cerr << "pkgbuild: note: moved the stub's PE header to offset 256\n";
+        if (cmd.json) PrintBuildJson(r, cmd.build, std::cout);
+        else PrintBuildText(r, std::cout);
+        return 0;
+    }
+    }
+    return kFailure;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     try {
-        const Command cmd = ParseCommandLine(args);
-        switch (cmd.kind) {
-        case Command::kHelp:
-            std::cout << UsageText();
-            return 0;
-        case Command::kInspect:
-            return RunInspect(cmd.inspect, std::cout);
-        case Command::kBuild: {
-            const BuildResult r = BuildPackage(cmd.build);
-            if (r.strippedPackage) std::cerr << "pkgbuild: note: the stub carried a package; only its program was used\n";
-            if (r.movedPeHeader) std::cerr << "pkgbuild: note: moved the stub's PE header to offset 256\n";
-            std::cout << "packed " << r.files << " files (" << r.inputBytes << " bytes) into " << r.records
-                      << " records, " << r.outputBytes << " bytes in " << r.volumes.size() << " volume"
-                      << (r.volumes.size() == 1 ? "" : "s") << ":\n";
-            for (const auto& v : r.volumes) std::cout << "  " << v << "\n";
-            return 0;
-        }
-        }
-    } catch (const BuildError& e) {
-        std::cerr << "pkgbuild: error: " << e.what() << "\n";
-        if (args.empty()) std::cerr << UsageText();
-        return 1;
+        return Run(ParseCommandLine(args));
+    } catch (const UsageError& e) {
+        std::cerr << "pkgbuild: error: " << e.what() << "\n"
+                  << "Try 'pkgbuild --help'.\n";
+        return kUsage;
     } catch (const std::exception& e) {
         std::cerr << "pkgbuild: error: " << e.what() << "\n";
-        return 1;
+        return kFailure;
     }
-    return 1;
 }

@@ -58,8 +58,8 @@ std::uint32_t FileDosDateTime(const std::string& path) {
   return (static_cast<std::uint32_t>(date) << 16) | time;
 }
 
-bool WriteFileData(const std::string& path, const void* data, std::size_t size, std::uint32_t dosDateTime,
-                   bool append, const WriteProgress& progress) {
+bool WriteFileData(const std::string& path, const void* data, std::size_t size, std::uint32_t dosDateTime, bool append,
+                   const WriteProgress& progress) {
   HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, append ? OPEN_ALWAYS : CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;

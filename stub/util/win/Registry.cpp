@@ -74,8 +74,8 @@ std::string ReadRegistryString(const std::string& keyPath, const std::string& va
   if (RegOpenKeyExA(root, subKey.c_str(), 0, access, &key) != ERROR_SUCCESS) return def;
   std::vector<char> data(kValueLimit, '\0');
   DWORD type = 0, size = kValueLimit;
-  const LONG status = RegQueryValueExA(key, valueName.c_str(), nullptr, &type,
-                                       reinterpret_cast<BYTE*>(data.data()), &size);
+  const LONG status =
+      RegQueryValueExA(key, valueName.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size);
   RegCloseKey(key);
   if (status != ERROR_SUCCESS || size > kValueLimit) return def;
   return ValueText(type, data, size);

@@ -31,7 +31,7 @@ bool IsNtPlatform() { return VersionInfo().dwPlatformId == VER_PLATFORM_WIN32_NT
 WindowsVersionFacts QueryWindowsVersionFacts() {
   const OSVERSIONINFOEXA info = VersionInfo();
   WindowsVersionFacts facts;
-  facts.platform = info.dwPlatformId == VER_PLATFORM_WIN32s        ? WindowsPlatform::Win32s
+  facts.platform = info.dwPlatformId == VER_PLATFORM_WIN32s          ? WindowsPlatform::Win32s
                    : info.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS ? WindowsPlatform::Win9x
                                                                      : WindowsPlatform::NT;
   facts.major = info.dwMajorVersion;

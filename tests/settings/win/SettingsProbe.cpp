@@ -109,8 +109,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() == 4 && args[0] == "rawini") {
     char value[10241] = {};
-    const DWORD n = GetPrivateProfileStringA(args[2].c_str(), args[3].c_str(), "<missing>", value, sizeof value,
-                                             args[1].c_str());
+    const DWORD n =
+        GetPrivateProfileStringA(args[2].c_str(), args[3].c_str(), "<missing>", value, sizeof value, args[1].c_str());
     Print("value", std::string(value, n));
     return 0;
   }
@@ -139,8 +139,8 @@ int main(int argc, char** argv) {
       Print("text", settings.AutoUpdateText(args[at + 1]));
       at += 3;
     } else if (command == "testmode" && left >= 3) {
-      const stub::LocalDateTime day{std::atoi(args[at + 1].c_str()), std::atoi(args[at + 2].c_str()),
-                                    std::atoi(args[at + 3].c_str()), 12, 0, 0};
+      const stub::LocalDateTime day{
+          std::atoi(args[at + 1].c_str()), std::atoi(args[at + 2].c_str()), std::atoi(args[at + 3].c_str()), 12, 0, 0};
       Print("active", settings.TestModeActiveOn(day));
       at += 4;
     } else if (command == "now") {

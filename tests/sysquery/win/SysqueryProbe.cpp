@@ -141,7 +141,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (command == "filever" && argc >= 4) {
-    Print("version", stub::FileVersionText(std::string(argv[2]) == "-" ? "" : argv[2], static_cast<int>(Number(argv[3]))));
+    Print("version",
+          stub::FileVersionText(std::string(argv[2]) == "-" ? "" : argv[2], static_cast<int>(Number(argv[3]))));
     return 0;
   }
   if (command == "disk" && argc >= 3) return Disk(argv[2]);
@@ -155,14 +156,15 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (command == "write" && argc >= 7)
-    return Write(argv[2], Number(argv[3]), std::strtoull(argv[4], nullptr, 0), static_cast<std::uint32_t>(Number(argv[5])),
-                 std::string(argv[6]) == "1");
+    return Write(argv[2], Number(argv[3]), std::strtoull(argv[4], nullptr, 0),
+                 static_cast<std::uint32_t>(Number(argv[5])), std::string(argv[6]) == "1");
   if (command == "deltree" && argc >= 3) return DeleteTreeCommand(argv[2]);
   if (command == "selfdelete" && argc >= 4) {
     Print("result", stub::StartSelfDelete(std::string(argv[2]) == "1", std::string(argv[3]) == "1") ? "1" : "0");
     return 0;
   }
-  if (command == "wait" && argc >= 4) return Wait(static_cast<unsigned>(Number(argv[2])), static_cast<unsigned>(Number(argv[3])));
+  if (command == "wait" && argc >= 4)
+    return Wait(static_cast<unsigned>(Number(argv[2])), static_cast<unsigned>(Number(argv[3])));
   if (command == "error" && argc >= 3) {
     SetLastError(static_cast<DWORD>(Number(argv[2])));
     Print("text", stub::SystemErrorText());

@@ -1,9 +1,13 @@
 """Path and text variables expanded on the real (wine) system by the stub's expander."""
 import datetime
-import os
+import sys
 import unittest
+from pathlib import Path
 
 import winharness as w
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "sysquery" / "wine"))
+from sysprobe import user_name  # noqa: E402
 
 PROBE_EXE = "tests/sysquery/sysquery_probe.exe"
 
@@ -24,7 +28,7 @@ class VariablesTest(unittest.TestCase):
         return lines[0][len("text="):]
 
     def test_folders_of_the_system_and_the_installation(self):
-        user = os.environ.get("USER") or "root"
+        user = user_name(self.h)
         cases = [
             ("<WinDir>win.ini", r"C:\windows\win.ini"),
             ("<Windows Directory>", r"C:\windows"),
@@ -47,7 +51,7 @@ class VariablesTest(unittest.TestCase):
     def test_names_dates_and_origin(self):
         self.h.reg_add(r"HKLM\Software\Microsoft\Windows NT\CurrentVersion", "RegisteredOwner", "Test Owner")
         self.assertEqual(self.expand("<UserName>"), "Test Owner")
-        self.assertEqual(self.expand("<LoggedUserName>"), os.environ.get("USER") or "root")
+        self.assertEqual(self.expand("<LoggedUserName>"), user_name(self.h))
         self.assertTrue(self.expand("<ComputerName>"))
         before = datetime.date.today()
         got = self.expand("<Date=6>|<Date=1>") + " " + self.expand("<Date=1>")

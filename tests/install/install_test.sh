@@ -1,0 +1,73 @@
+#!/bin/sh
+# install_test.sh BUILD SOURCE WORK PRELOAD
+# Installs the build with `cmake --install` into a private prefix and into a
+# DESTDIR staging folder, checks what lands where, then builds C and C++
+# programs with `pkg-config --cflags --libs kelbapi` (and a C program with
+# `... keldata`) against the installed files and runs them under the
+# simulator, in a private /tmp (root).
+set -eu
+build=$1 src=$2 work=$3 preload=$4
+fail() { echo "install_test: $*" >&2; exit 1; }
+
+rm -rf "$work"
+mkdir -p "$work"
+prefix=$work/prefix
+cmake --install "$build" --prefix "$prefix" >"$work/install.log" || { cat "$work/install.log"; fail "cmake --install"; }
+
+for f in lib/kelbapi.so.1.4.0 lib/pkgconfig/kelbapi.pc include/kelbapi/kelbapi.h include/kelbapi/kelbapi_types.h \
+         include/kelbapi/KebTypes.h; do
+  [ -f "$prefix/$f" ] || fail "missing $f"
+done
+[ "$(readlink "$prefix/lib/libkelbapi.so")" = kelbapi.so.1.4.0 ] || fail "lib/libkelbapi.so is no link to kelbapi.so.1.4.0"
+
+export PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
+unset PKG_CONFIG_LIBDIR PKG_CONFIG_SYSROOT_DIR
+[ "$(pkg-config --modversion kelbapi)" = 1.4.0 ] || fail "pkg-config --modversion kelbapi"
+flags=$(pkg-config --cflags --libs kelbapi)
+echo "pkg-config --cflags --libs kelbapi: $flags"
+# shellcheck disable=SC2086
+cc -std=c99 -Wall -Wextra -Werror -o "$work/use_kelbapi" "$src/use_kelbapi.c" $flags || fail "building the C program"
+# shellcheck disable=SC2086
+c++ -std=c++17 -Wall -Wextra -Werror -o "$work/use_kelbapi_cpp" "$src/use_kelbapi.cpp" $flags ||
+  fail "building the C++ program"
+objdump -p "$work/use_kelbapi" | grep -q 'NEEDED *kelbapi.so.1.4.0' || fail "the program does not record kelbapi.so.1.4.0"
+
+# The programs find the library through the loader path, and the simulated
+# device through the preloaded simulator; the start-up pipe goes to a /tmp of their own.
+run() {
+  env -u KEBSIM_CONFIG -u KEBSIM_LOG -u KEBSIM_STATE LD_LIBRARY_PATH="$prefix/lib" LD_PRELOAD="$preload" \
+    unshare --mount --propagation private sh -c 'mount -t tmpfs keb-install-tmp /tmp && exec "$0"' "$1"
+}
+run "$work/use_kelbapi" || fail "the C program failed"
+run "$work/use_kelbapi_cpp" || fail "the C++ program failed"
+
+# keldata: the same for its C interface.
+for f in lib/keldata.so. lib/pkgconfig/keldata.pc include/keldata/keldata.h include/keldata/KebTypes.h; do
+  [ -f "$prefix/$f" ] || fail "missing $f"
+done
+[ "$(readlink "$prefix/lib/libkeldata.so")" = keldata.so. ] || fail "lib/libkeldata.so is no link to keldata.so."
+[ "$(pkg-config --modversion keldata)" = 1.2.0 ] || fail "pkg-config --modversion keldata"
+flags=$(pkg-config --cflags --libs keldata)
+echo "pkg-config --cflags --libs keldata: $flags"
+# shellcheck disable=SC2086
+cc -std=c99 -Wall -Wextra -Werror -o "$work/use_keldata" "$src/use_keldata.c" $flags || fail "building the keldata program"
+objdump -p "$work/use_keldata" | grep -q 'NEEDED *keldata\.so\.$' || fail "the program does not record keldata.so."
+run "$work/use_keldata" || fail "the keldata program failed"
+
+# bioscli, installed beside them, finds both libraries through its own run path.
+[ -x "$prefix/bin/bioscli" ] || fail "missing bin/bioscli"
+env -u KEBSIM_CONFIG -u KEBSIM_LOG -u KEBSIM_STATE -u LD_LIBRARY_PATH LD_PRELOAD="$preload" \
+  unshare --mount --propagation private sh -c 'mount -t tmpfs keb-install-tmp /tmp && exec "$@"' sh \
+  "$prefix/bin/bioscli" --json versions >"$work/bioscli.json" || fail "the installed bioscli failed"
+grep -q '"keldata":{"library":"1.2.0","driver":"1.2.0","init":true}' "$work/bioscli.json" ||
+  fail "the installed bioscli did not reach keldata: $(cat "$work/bioscli.json")"
+
+# A staged install keeps the final prefix in the .pc file.
+DESTDIR="$work/stage" cmake --install "$build" --prefix /usr/local >/dev/null || fail "staged install"
+[ -f "$work/stage/usr/local/lib/kelbapi.so.1.4.0" ] || fail "staged library missing"
+grep -qx 'prefix=/usr/local' "$work/stage/usr/local/lib/pkgconfig/kelbapi.pc" || fail "staged .pc names its prefix wrongly"
+[ "$(PKG_CONFIG_PATH="$work/stage/usr/local/lib/pkgconfig" pkg-config --variable=includedir kelbapi)" = \
+  /usr/local/include ] || fail "staged .pc includedir"
+
+rm -rf "$work"
+echo "install_test: ok"

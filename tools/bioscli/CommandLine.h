@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Commands.h"
+
+// What the command line asks for.
+struct CommandLine {
+  enum Kind { kRun, kHelp, kVersion } kind = kRun;
+  Invocation call;  // kRun; for kHelp, call.command is the command asked about or null
+};
+
+// Parses the arguments (without the program name) against the command and
+// option tables; a UsageError for anything it cannot follow.
+CommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+// The --help text: every command and option from the tables.
+std::string UsageText();
+// The help text of one command.
+std::string CommandUsage(const CommandSpec& command);
+// The --version text.
+std::string VersionText();

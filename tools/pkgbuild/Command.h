@@ -1,0 +1,22 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "BuildOptions.h"
+
+// What the command line asked for.
+struct Command {
+    enum Kind { kHelp, kVersion, kBuild, kInspect, kVerify, kInit } kind = kHelp;
+    BuildOptions build;
+    std::string descriptionFile;  // build -f FILE
+    std::string target;           // inspect/verify FILE, init DIR
+    bool json = false;
+};
+
+// Parses argv (without the program name). Throws UsageError for a command line
+// that cannot be followed and BuildError for a bad description file.
+Command ParseCommandLine(const std::vector<std::string>& args);
+// --help text, made from the option table.
+std::string UsageText();
+// --version text.
+std::string VersionText();
