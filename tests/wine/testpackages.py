@@ -13,6 +13,7 @@ import os
 import shutil
 import struct
 import subprocess
+import unittest
 import zlib
 from pathlib import Path
 
@@ -100,3 +101,22 @@ class Report:
 
     def __getitem__(self, key):
         return self.values[key]
+
+
+class StubTest(unittest.TestCase):
+    """Base of the stub's end-to-end tests: the harness, a fresh work folder per test
+    (work_prefix + the test's name) with the engine's report file in it, and no program
+    of the test left running after it."""
+
+    work_prefix = "stub_"
+
+    @classmethod
+    def setUpClass(cls):
+        cls.h = w.Harness.from_environment()
+
+    def setUp(self):
+        self.work = self.h.work_dir(self.work_prefix + self._testMethodName)
+        self.report = self.work / "report.txt"
+
+    def tearDown(self):
+        self.h.kill_programs_in(self.work)

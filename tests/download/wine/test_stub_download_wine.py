@@ -13,17 +13,11 @@ TOKEN = "s3cret-token"
 TEMP = Path("drive_c/users/root/Temp")
 
 
-class StubDownloadTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.h = w.Harness.from_environment()
-
-    def tearDown(self):
-        self.h.kill_programs_in(self.work)
+class StubDownloadTest(tp.StubTest):
+    work_prefix = "stubdl_"
 
     def setUp(self):
-        self.work = self.h.work_dir("stubdl_" + self._testMethodName)
-        self.report = self.work / "report.txt"
+        super().setUp()
         self.www = self.work / "www"
         self.www.mkdir()
         self.temp = self.h.prefix / TEMP

@@ -19,17 +19,8 @@ def linux_path(h, windows):
     return (h.prefix / "drive_c" / rest) if drive == "C" else Path("/" + rest)
 
 
-class ExtractTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.h = w.Harness.from_environment()
-
-    def tearDown(self):
-        self.h.kill_programs_in(self.work)
-
-    def setUp(self):
-        self.work = self.h.work_dir("extract_" + self._testMethodName)
-        self.report = self.work / "report.txt"
+class ExtractTest(tp.StubTest):
+    work_prefix = "extract_"
 
     def engine(self, **settings):
         return tp.engine_folder(self.h, self.work / "files", report=self.report, **settings)

@@ -12,18 +12,15 @@ import winharness as w
 SPAN_KEY = r"HKCU\Software\Varnholt\Brisel\SpanDisk"
 
 
-class VolumeTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.h = w.Harness.from_environment()
+class VolumeTest(tp.StubTest):
+    work_prefix = "volumes_"
 
     def tearDown(self):
-        self.h.kill_programs_in(self.work)
+        super().tearDown()
         self.h.kill_programs_in("C:\\users\\root\\Temp")  # the temporary copy of the stub
 
     def setUp(self):
-        self.work = self.h.work_dir("volumes_" + self._testMethodName)
-        self.report = self.work / "report.txt"
+        super().setUp()
         files = tp.engine_folder(self.h, self.work / "files", report=self.report, exit=9)
         self.data = {}
         for name in ("a.bin", "b.bin", "c.bin"):
