@@ -16,7 +16,7 @@ string(REPLACE "." "," PKGSTUB_VERSION_COMMAS ${PKGSTUB_VERSION})
 set(PKGSTUB_VERSION_DOTS ${PKGSTUB_VERSION})
 
 # System DLLs the binding uses (all ship with Windows).
-set(KEB_WIN_SYSTEM_LIBS comctl32 gdi32 user32 kernel32 advapi32 shell32 version psapi)
+set(KEB_WIN_SYSTEM_LIBS comctl32 gdi32 user32 kernel32 advapi32 shell32 version psapi wininet)
 
 function(keb_add_win_program name)
   cmake_parse_arguments(ARG "CONSOLE" "" "SOURCES;LIBS" ${ARGN})
@@ -38,9 +38,21 @@ if(TARGET ZLIB::ZLIB AND EXISTS ${KEB_MINGW_STATIC_ZLIB})
 endif()
 
 file(GLOB stub_win_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/win/*.cpp)
-list(FILTER stub_win_sources EXCLUDE REGEX "/core/win/WinMain\\.cpp$")
+list(FILTER stub_win_sources EXCLUDE REGEX "/core/win/(WinMain|StubRuntime)\\.cpp$")
+
+# The stub travels with every package: its code is optimised for size, and sections
+# nothing refers to are dropped at link time. It runs on one thread, so function-local
+# statics need no locking (which would link a threads library), and it catches no
+# exceptions (core/win/StubRuntime.cpp), so its code carries no unwinding tables.
+set(KEB_STUB_SIZE_FLAGS -Os -ffunction-sections -fdata-sections -fno-threadsafe-statics
+    -fno-exceptions -fno-asynchronous-unwind-tables)
 
 add_library(stub_win STATIC ${stub_win_sources})
+foreach(lib stub_win stub_portable stub_format)
+  if(TARGET ${lib})
+    target_compile_options(${lib} PRIVATE ${KEB_STUB_SIZE_FLAGS})
+  endif()
+endforeach()
 target_include_directories(stub_win PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_definitions(stub_win PUBLIC WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
 if(TARGET stub_portable)
@@ -62,10 +74,11 @@ set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/pkgstub.rc PROPERTIES
   OBJECT_DEPENDS "${PKGSTUB_ICON};${PKGSTUB_MANIFEST}")
 
 keb_add_win_program(pkgstub
-  SOURCES core/win/WinMain.cpp ${CMAKE_CURRENT_BINARY_DIR}/pkgstub.rc ${PKGSTUB_ICON}
+  SOURCES core/win/WinMain.cpp core/win/StubRuntime.cpp ${CMAKE_CURRENT_BINARY_DIR}/pkgstub.rc ${PKGSTUB_ICON}
   LIBS stub_win)
-# A setup program ships without debug symbols.
-target_link_options(pkgstub PRIVATE -s)
+# A setup program ships without debug symbols and without unreferenced sections.
+target_compile_options(pkgstub PRIVATE ${KEB_STUB_SIZE_FLAGS})
+target_link_options(pkgstub PRIVATE -s -Wl,--gc-sections)
 # The package's end pointer needs offsets 248-255 of the DOS header: the PE header goes
 # to offset 256 right after linking.
 add_custom_command(TARGET pkgstub POST_BUILD

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The demo: builds a sample package with pkgbuild from its description file
-# tools/sample-package/package.ini, verifies it, shows `pkgbuild inspect` of it, and
-# runs it with pkgstub.exe under wine, headless (its own Xvfb, wineserver and wine
-# prefix), printing the stub's trace as the test trace viewer received it. Then
-# bioscli, the client of the two Linux libraries, against the simulated drivers.
+# tools/sample-package/package.ini (the sample engine, a small Windows program of ours, as
+# its setup.exe), verifies it, shows `pkgbuild inspect` of it, and runs it with pkgstub.exe
+# under wine, headless (its own Xvfb, wineserver and wine prefix): the stub extracts the
+# files, starts the engine, which prints what it received, and ends with the engine's exit
+# code; then the stub's trace as the test trace viewer received it. Then bioscli, the
+# client of the two Linux libraries, against the simulated drivers.
 #
 #   tools/demo.sh BUILD_DIR      (BUILD_DIR holds win/ and native/, as `./run` makes them)
 set -euo pipefail
@@ -27,8 +29,16 @@ mkdir -p "$DEMO"
 PACKAGE=$DEMO/sample-setup.exe
 rm -f "$PACKAGE"
 
+ENGINE=$BUILD/win/tools/sample_engine.exe
+[ -f "$ENGINE" ] || fail "missing the sample engine $ENGINE (build first: ./run build)"
+# The sample folder with the sample engine as its setup.exe.
+rm -rf "$DEMO/files"
+cp -r "$SAMPLE/files" "$DEMO/files"
+cp "$ENGINE" "$DEMO/files/setup.exe"
+
 echo "== pkgbuild build"
-"$PKGBUILD" build --no-progress -f "$SAMPLE/package.ini" --stub "$STUB" --out "$PACKAGE"
+"$PKGBUILD" build --no-progress -f "$SAMPLE/package.ini" --stub "$STUB" --out "$PACKAGE" \
+    --engine "setup.exe /exit=3" "$DEMO/files"
 "$PKGBUILD" verify "$PACKAGE"
 
 echo
@@ -53,8 +63,10 @@ try:
     h = w.Harness(json.loads(state.read_text()), demo / "work")
     with h.trace_viewer("demo-trace") as viewer:
         try:
-            code = h.run_stub(package, "/hide", timeout=120)
-            print(f"pkgstub exit code: {code}")
+            code, output = h.run_stub(package, "/hide /demo", timeout=120, output=True)
+            print("-- what the sample engine printed --")
+            print(output.rstrip())
+            print(f"pkgstub exit code: {code} (the engine's)")
         except Exception as error:  # time-out: the teardown below ends the stub
             print(f"demo: the stub did not finish: {error}", file=sys.stderr)
             status = 1

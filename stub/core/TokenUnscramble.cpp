@@ -1,6 +1,6 @@
 #include "core/TokenUnscramble.h"
 
-#include <chrono>
+#include <ctime>
 #include <random>
 #include <vector>
 
@@ -8,11 +8,14 @@ namespace pkg {
 
 namespace {
 
+// Seeded from the clock and an address that varies between runs; the numbers only have
+// to differ from one failed token to the next, not be unpredictable.
 std::mt19937& Generator() {
     static std::mt19937 gen([] {
-        std::random_device rd;
-        const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
-        return static_cast<unsigned>(rd()) ^ static_cast<unsigned>(now);
+        int local = 0;
+        const auto address = reinterpret_cast<std::uintptr_t>(&local);
+        return static_cast<unsigned>(std::time(nullptr)) ^ static_cast<unsigned>(std::clock()) ^
+               static_cast<unsigned>(address ^ (address >> 16));
     }());
     return gen;
 }

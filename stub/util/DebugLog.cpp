@@ -3,8 +3,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
-#include <iostream>
-#include <mutex>
 
 #include "util/AsciiText.h"
 #include "util/PathText.h"
@@ -14,17 +12,22 @@ namespace stub {
 namespace {
 
 struct DebugLogState {
-  std::mutex lock;
   bool logEnabled = false;
   std::string logFile;
   std::string indent = kLogIndent;
   std::function<std::uint32_t()> threadId;
   std::uint32_t processId = 0;
+  TraceSink sink = nullptr;
 };
 
 DebugLogState& State() {
   static DebugLogState state;
   return state;
+}
+
+void WriteToStandardOutput(const char* text, std::size_t length) {
+  std::fwrite(text, 1, length, stdout);
+  std::fflush(stdout);
 }
 
 LogClock LocalNow() { return LocalDateTimeOf(std::time(nullptr)); }
@@ -48,7 +51,6 @@ std::string FormatLogLine(const LogClock& c, std::uint32_t threadId, const std::
 
 void ConfigureAgentLog(const AgentLogSetup& setup) {
   DebugLogState& s = State();
-  std::lock_guard<std::mutex> guard(s.lock);
   s.logEnabled = setup.enabled;
   s.logFile = setup.enabled ? AgentLogFileName(setup.stubPath) : std::string();
   s.indent = setup.indent;
@@ -56,27 +58,22 @@ void ConfigureAgentLog(const AgentLogSetup& setup) {
 
 void SetDebugLogIds(std::function<std::uint32_t()> threadId, std::uint32_t processId) {
   DebugLogState& s = State();
-  std::lock_guard<std::mutex> guard(s.lock);
   s.threadId = std::move(threadId);
   s.processId = processId;
 }
 
+void SetTraceSink(TraceSink sink) { State().sink = sink; }
+
 void TraceLine(const std::string& text) {
-  std::cout << text << '\n' << std::flush;
+  const TraceSink sink = State().sink ? State().sink : WriteToStandardOutput;
+  const std::string line = text + "\n";
+  sink(line.data(), line.size());
 }
 
-void TracePid(const std::string& text) {
-  std::uint32_t pid;
-  {
-    std::lock_guard<std::mutex> guard(State().lock);
-    pid = State().processId;
-  }
-  TraceLine(std::to_string(pid) + text);
-}
+void TracePid(const std::string& text) { TraceLine(std::to_string(State().processId) + text); }
 
 void LogLine(const std::string& text) {
   DebugLogState& s = State();
-  std::lock_guard<std::mutex> guard(s.lock);
   if (!s.logEnabled || s.logFile.empty()) return;
   const std::uint32_t tid = s.threadId ? s.threadId() : 0;
   const std::string line = FormatLogLine(LocalNow(), tid, s.indent, text);

@@ -1,8 +1,8 @@
 // The stub's two diagnostic outputs.
 //
-// Trace: lines written to the standard text output. The Windows binding redirects that
-// output to the debug viewer (a window of class ".BDebug."); without a viewer the text
-// is dropped. Most trace lines begin with the process id (TracePid).
+// Trace: lines written to the trace sink, by default the standard output. The Windows
+// binding points the sink at the debug viewer (a window of class ".BDebug."); without a
+// viewer the text is dropped. Most trace lines begin with the process id (TracePid).
 //
 // Agent log: a text file next to the stub, written only when the package asks for it
 // (AgentLogging and IsAgent both set). Each line carries the local time, the thread id
@@ -39,7 +39,12 @@ void ConfigureAgentLog(const AgentLogSetup& setup);
 // Where the thread id and the process id come from (the Windows binding installs them).
 void SetDebugLogIds(std::function<std::uint32_t()> threadId, std::uint32_t processId);
 
-// Writes text + "\n" to the trace (standard output), flushed at once.
+// Receives each trace line (with its "\n") as soon as it is written.
+using TraceSink = void (*)(const char* text, std::size_t length);
+// Where trace lines go; nullptr restores the standard output.
+void SetTraceSink(TraceSink sink);
+
+// Writes text + "\n" to the trace sink.
 void TraceLine(const std::string& text);
 // Same, prefixed with the decimal process id.
 void TracePid(const std::string& text);

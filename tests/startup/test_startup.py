@@ -1,6 +1,7 @@
 """Start-up under wine: the four roles, second starts, forwarding switches, switch rules,
 the start-up trace and the exit code."""
 import re
+import shutil
 import time
 import unittest
 from pathlib import Path
@@ -51,9 +52,16 @@ class StartupTest(unittest.TestCase):
         raw = f'"{w.windows_path(exe)}" /x="a b"'
         pid = lines[0].split(" ", 1)[0]
         self.assertTrue(pid.isdigit(), lines)
+        # The package run in between (an empty package: nothing extracted or started).
+        size = exe.stat().st_size
+        lines = [re.sub(r"^UnCompressTime: \d+ MS$", "UnCompressTime: <ms> MS", line) for line in lines]
         self.assertEqual(lines, [
             f"{pid} ==== STUB START ====> {raw}<",
             f"{pid} ==== ThisIs_AutoUpdateProg=FALSE",
+            "========= ForegroundOp=TRUE ==========",
+            "FileInfo.FilesCount=0",
+            f"FileLen={size}",
+            "UnCompressTime: <ms> MS",
             "- wm_Destroy -",
             f"{pid} ==== STUB END ====> {raw}<",
         ])
@@ -225,6 +233,7 @@ class StartupTest(unittest.TestCase):
     # --- temporary span copy -------------------------------------------------------------
     def test_temporary_span_copy_relaunches_from_the_working_folder(self):
         exe = self.stub(flags=w.FLAG_RUN_FROM_TEMP_COPY)
+        shutil.copyfile(exe, f"{exe}.001")  # the first volume, which the copy runs
         with self.h.trace_viewer() as viewer:
             self.assertEqual(self.h.run_stub(exe, "/hide"), 0)
             origin = w.windows_path(exe)
@@ -253,6 +262,7 @@ class StartupTest(unittest.TestCase):
                 folder = self.h.work_dir(f"startup_span_{len(args)}_{relaunched}")
                 exe = self.h.copy_stub(folder / "setup.exe")
                 w.append_package(exe, flags=w.FLAG_RUN_FROM_TEMP_COPY)
+                shutil.copyfile(exe, f"{exe}.001")  # the first volume, which a copy runs
                 with self.h.trace_viewer() as viewer:
                     self.assertEqual(self.h.run_stub(exe, args), 0)
                     if relaunched:

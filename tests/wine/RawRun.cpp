@@ -3,10 +3,13 @@
 // verbatim from the environment variable KEB_RAW_CMDLINE instead.
 //
 //   rawrun.exe            (KEB_RAW_CMDLINE = the full command line, program first)
+// KEB_RAW_SETENV, when set, holds NAME=VALUE lines that are set in the program's
+// environment (e.g. TEMP, which wine takes from its registry, not from Linux).
 // Exit code: the program's exit code; 250 when the variable is missing, 251 when the
 // program cannot be started.
 #include <windows.h>
 
+#include <cstring>
 #include <vector>
 
 int main() {
@@ -15,6 +18,23 @@ int main() {
   std::vector<char> commandLine(size + 1);
   GetEnvironmentVariableA("KEB_RAW_CMDLINE", commandLine.data(), size + 1);
   SetEnvironmentVariableA("KEB_RAW_CMDLINE", nullptr);
+  if (const DWORD n = GetEnvironmentVariableA("KEB_RAW_SETENV", nullptr, 0)) {
+    std::vector<char> lines(n + 1);
+    GetEnvironmentVariableA("KEB_RAW_SETENV", lines.data(), n + 1);
+    SetEnvironmentVariableA("KEB_RAW_SETENV", nullptr);
+    for (char* line = lines.data(); *line;) {
+      char* end = line;
+      while (*end && *end != '\n') ++end;
+      const bool last = *end == '\0';
+      *end = '\0';
+      if (char* equals = std::strchr(line, '=')) {
+        *equals = '\0';
+        SetEnvironmentVariableA(line, equals + 1);
+      }
+      if (last) break;
+      line = end + 1;
+    }
+  }
 
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;

@@ -40,6 +40,7 @@ STUB_EXE = "stub/pkgstub.exe"
 TRACE_VIEWER_EXE = "tests/wine/traceviewer.exe"
 MESSAGE_RECORDER_EXE = "tests/wine/msgrecorder.exe"
 RAW_RUN_EXE = "tests/wine/rawrun.exe"
+WINDOW_TEXT_EXE = "tests/wine/windowtext.exe"
 
 
 class HarnessError(RuntimeError):
@@ -101,12 +102,27 @@ def _run(cmd, env, timeout, cwd=None):
         return subprocess.CompletedProcess(cmd, proc.returncode, out.read(), None)
 
 
+def unmount_below(folder):
+    """Unmounts every file system mounted on or below folder (deepest first)."""
+    folder = str(Path(folder).resolve())
+    try:
+        mounts = [line.split()[1] for line in Path("/proc/mounts").read_text().splitlines()]
+    except OSError:
+        return
+    for point in sorted((m for m in mounts if m == folder or m.startswith(folder + "/")), key=len, reverse=True):
+        subprocess.run(["umount", "-l", point], timeout=30)
+
+
 def setup(state_file, prefix_dir, win_build_dir):
     """Starts Xvfb and a persistent wineserver and prepares the prefix (once)."""
     state_file = Path(state_file)
     if state_file.exists():
         teardown(state_file)  # a previous run that was not torn down
     prefix = Path(prefix_dir).resolve()
+    unmount_below(prefix)  # file systems a crashed test left on the prefix's drives
+    for link in (prefix / "dosdevices").glob("?:"):
+        if link.name not in ("c:", "z:") and link.is_symlink():
+            link.unlink()  # a drive a crashed test mapped
     prefix.parent.mkdir(parents=True, exist_ok=True)
     display, xvfb_pid = _start_xvfb()
     env = _wine_env(prefix, display)
@@ -183,6 +199,19 @@ def teardown(state_file):
         if not _wait_pid_gone(pid, 5) and _is_process(pid, "Xvfb"):
             os.kill(pid, signal.SIGKILL)
     state_file.unlink()
+
+
+@contextlib.contextmanager
+def private_environment(folder, win_build_dir):
+    """A wine environment of its own under folder (state, prefix, work), for programs
+    outside CTest (benchmarks, the demo); stopped when the block ends."""
+    folder = Path(folder)
+    state_file = folder / "wine-state.json"
+    try:
+        state = setup(state_file, folder / "wine-prefix", win_build_dir)
+        yield Harness(state, folder / "work")
+    finally:
+        teardown(state_file)
 
 
 # ---------------------------------------------------------------------------------------
@@ -330,8 +359,10 @@ class Harness:
         return self.program(STUB_EXE)
 
     def work_dir(self, name):
-        """A fresh, empty folder for one test."""
+        """A fresh, empty folder for one test (file systems a crashed run left mounted in
+        it are unmounted first)."""
         path = self.work_root / name
+        unmount_below(path)
         shutil.rmtree(path, ignore_errors=True)
         path.mkdir(parents=True)
         return path
@@ -347,24 +378,67 @@ class Harness:
         return subprocess.Popen(["wine", str(exe)] + [str(a) for a in args], env=env or self.env,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, cwd=str(self.work_root))
 
-    def run_raw(self, command_line, timeout=20):
-        """Runs an exact Windows command line (program first); returns the exit code."""
+    def run_raw(self, command_line, timeout=20, windows_env=None, output=False):
+        """Runs an exact Windows command line (program first); returns the exit code, or
+        with output=True (exit code, what the program and its children wrote).
+        windows_env: variables set in the program's Windows environment (e.g. TEMP, which
+        wine otherwise takes from its registry)."""
         env = dict(self.env)
         env["KEB_RAW_CMDLINE"] = command_line
+        if windows_env:
+            env["KEB_RAW_SETENV"] = "\n".join(f"{k}={v}" for k, v in windows_env.items())
         self.work_root.mkdir(parents=True, exist_ok=True)
         result = _run(["wine", str(self.program(RAW_RUN_EXE))], env, timeout, cwd=str(self.work_root))
-        return result.returncode
+        return (result.returncode, result.stdout.decode("latin-1")) if output else result.returncode
 
-    def run_stub(self, exe=None, args="", timeout=20, quote_program=True):
+    def run_capture(self, exe, args=(), timeout=60):
+        """Runs a (console) Windows program with args; returns (exit code, its output as text)."""
+        self.work_root.mkdir(parents=True, exist_ok=True)
+        result = _run(["wine", str(exe)] + [str(a) for a in args], self.env, timeout, cwd=str(self.work_root))
+        return result.returncode, result.stdout.decode("latin-1")
+
+    def run_stub(self, exe=None, args="", timeout=20, quote_program=True, windows_env=None, output=False):
         """Runs a stub (pkgstub.exe by default) with args (a raw text or a list) under a
-        time limit and returns its exit code. The program is written quoted unless
+        time limit and returns its exit code (with output=True: and the text written to
+        the standard output, the engine's included). The program is written quoted unless
         quote_program is False."""
         exe = Path(exe) if exe else self.stub_exe
         program = windows_path(exe)
         if quote_program:
             program = f'"{program}"'
         tail = quote_args(args)
-        return self.run_raw(program + (" " + tail if tail else ""), timeout)
+        return self.run_raw(program + (" " + tail if tail else ""), timeout, windows_env, output)
+
+    def start_stub(self, exe, args="", windows_env=None):
+        """Starts a stub in the background (for tests that drive its windows); returns the
+        Popen object of the launcher, whose exit code is the stub's."""
+        env = dict(self.env)
+        env["KEB_RAW_CMDLINE"] = f'"{windows_path(exe)}"' + (" " + quote_args(args) if args else "")
+        if windows_env:
+            env["KEB_RAW_SETENV"] = "\n".join(f"{k}={v}" for k, v in windows_env.items())
+        self.work_root.mkdir(parents=True, exist_ok=True)
+        return subprocess.Popen(["wine", str(self.program(RAW_RUN_EXE))], env=env, cwd=str(self.work_root),
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def kill_programs_in(self, folder):
+        """Ends every wine process whose program lies in folder, a Linux folder or a Windows
+        path such as "C:\\users" (a test that failed half-way may leave a stub waiting in a
+        box; another start of the same file would then do nothing). By process id, SIGKILL."""
+        text = str(folder)
+        windows = text if len(text) > 2 and text[1] == ":" else windows_path(folder)
+        wanted = windows.rstrip("\\").lower() + "\\"
+        for proc in Path("/proc").iterdir():
+            if not proc.name.isdigit():
+                continue
+            try:
+                cmdline = (proc / "cmdline").read_bytes().decode(errors="replace").lower()
+            except OSError:
+                continue
+            if wanted in cmdline.replace("/", "\\"):
+                try:
+                    os.kill(int(proc.name), signal.SIGKILL)
+                except OSError:
+                    pass
 
     def trace_viewer(self, name="trace"):
         """A TraceViewer (use with `with`), writing to a file in the work folder."""
@@ -387,7 +461,43 @@ class Harness:
             time.sleep(step)
         return predicate()
 
+    # --- drives and file systems
+    @contextlib.contextmanager
+    def drive(self, letter, folder):
+        """Maps the wine drive letter (e.g. "D") to a Linux folder while the block runs;
+        yields the drive's root ("D:\\")."""
+        link = self.prefix / "dosdevices" / f"{letter.lower()}:"
+        previous = os.readlink(link) if link.is_symlink() else None
+        if link.is_symlink():
+            link.unlink()
+        link.symlink_to(Path(folder).resolve())
+        try:
+            yield f"{letter.upper()}:\\"
+        finally:
+            link.unlink(missing_ok=True)
+            if previous is not None:
+                link.symlink_to(previous)
+
+    @contextlib.contextmanager
+    def small_filesystem(self, folder, size_bytes):
+        """A tmpfs of the given size mounted on folder (created when missing) while the
+        block runs, for a drive that is low on free space (needs root)."""
+        folder = Path(folder)
+        folder.mkdir(parents=True, exist_ok=True)
+        subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size_bytes}", "tmpfs", str(folder)], check=True,
+                       timeout=30)
+        try:
+            yield folder
+        finally:
+            subprocess.run(["umount", "-l", str(folder)], timeout=30)
+
     # --- registry
+    def reg_delete(self, key, name=None):
+        """Deletes a value (or, without a name, the key) when it exists."""
+        self.work_root.mkdir(parents=True, exist_ok=True)
+        args = ["wine", "reg", "delete", key] + (["/v", name] if name else []) + ["/f"]
+        _run(args, self.env, 60, cwd=str(self.work_root))
+
     def reg_add(self, key, name, value, kind="REG_SZ"):
         self.work_root.mkdir(parents=True, exist_ok=True)
         _run(["wine", "reg", "add", key, "/v", name, "/t", kind, "/d", str(value), "/f"], self.env, 60,
@@ -421,6 +531,26 @@ class Harness:
             if time.time() > deadline:
                 raise HarnessError(f"no window {name or cls!r}")
             time.sleep(0.02)
+
+    def window_texts(self, title):
+        """Texts of the visible window with this exact title and of its child windows
+        (line breaks as "\\n"), read through WM_GETTEXT; [] when there is none."""
+        code, out = self.run_capture(self.program(WINDOW_TEXT_EXE), [title], timeout=30)
+        return [line.split(" ", 2)[2] if line.startswith("child ") and line.count(" ") >= 2 else ""
+                for line in out.splitlines() if line.startswith("child ")] if code == 0 else []
+
+    def wait_for_box(self, title, fragment, timeout=30):
+        """Waits for a visible window titled title whose texts contain fragment; returns
+        its X window id and all its texts joined."""
+        deadline = time.time() + timeout
+        while True:
+            window = self.find_window(name=f"^{title}$", timeout=max(1, deadline - time.time()))
+            texts = " ".join(self.window_texts(title))
+            if fragment in texts:
+                return window, texts
+            if time.time() > deadline:
+                raise HarnessError(f"window {title!r} shows {texts!r}, not {fragment!r}")
+            time.sleep(0.2)
 
     def window_gone(self, window, timeout=10):
         return self.wait_until(lambda: window not in self._xdotool("search", "--onlyvisible", "--name", ".*"),
@@ -464,9 +594,10 @@ def english_language_block(**keys):
 
 
 def append_package(exe, config=("http://", ".info", ".exe", "", ""), language=None, download=None,
-                   flags=0, is_agent=False, records=(), checksum=1234, install_agent=False):
+                   flags=0, is_agent=False, records=(), checksum=1234, install_agent=False, raw_records=()):
     """Appends a package (header blocks, stored records, trailer) to the file exe.
-    records: (header line, bytes) pairs written as stored records."""
+    records: (header line, bytes) pairs written as stored records; raw_records: complete
+    records (length word and body) appended after them as they are."""
     exe = Path(exe)
     data = bytearray(exe.read_bytes())
     start = len(data)
@@ -480,7 +611,10 @@ def append_package(exe, config=("http://", ".info", ".exe", "", ""), language=No
     for header, body in records:
         raw = header.encode("latin-1") + b"\0" + body
         data += struct.pack("<i", -len(raw)) + raw
-    trailer = struct.pack("<BBHIIII8s9IBBBBBB", 1, len(blocks), 0, start, len(records), TRAILER_MAGIC, checksum,
+    for raw in raw_records:
+        data += raw
+    count = len(records) + len(raw_records)
+    trailer = struct.pack("<BBHIIII8s9IBBBBBB", 1, len(blocks), 0, start, count, TRAILER_MAGIC, checksum,
                           bytes(8), *([0] * 9), 0, flags, 1 if download is not None else 0, 0,
                           1 if install_agent else 0, 1 if is_agent else 0)
     data += trailer + struct.pack("<I", len(trailer) + 4)

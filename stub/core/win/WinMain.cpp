@@ -1,6 +1,7 @@
 // Program entry of pkgstub.exe.
 #include <windows.h>
 
+#include "core/win/PackageRun.h"
 #include "core/win/StubStartup.h"
 #include "ui/win/UiHooks.h"
 #include "update/win/UpdateSettingsWin.h"
@@ -11,5 +12,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   // Parts that fill the main flow's hooks (core/MainFlowHooks.h) install them here.
   stub::InstallUserInterface();
   stub::InstallUpdateSettings();
+  stub::InstallPackageRunner();
   return stub::RunStub();
 }
+

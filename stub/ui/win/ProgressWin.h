@@ -8,6 +8,9 @@
 
 // Points the display driver at the main bar and the activity bar (either may be null).
 void ProgressUseBars(HWND mainBar, HWND activityBar);
+// Steps and activity moves reach the bars within a twentieth of a second (when messages
+// are processed); this shows them at once.
+void ProgressFlush();
 
 // The process's one progress object for the download code, created on first use; its
 // driver is `ProgressDriver` and it lets messages through around every call.

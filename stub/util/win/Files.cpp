@@ -33,6 +33,21 @@ bool FolderExists(const std::string& path) {
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+bool CreateFolder(const std::string& folder) {
+  // Parents first; "C:\" and "\\server\share\" exist or not, they are never made.
+  std::size_t from = folder.compare(0, 2, "\\\\") == 0 ? folder.find('\\', folder.find('\\', 2) + 1) : 2;
+  for (std::size_t pos = folder.find('\\', from + 1); pos != std::string::npos; pos = folder.find('\\', pos + 1))
+    CreateDirectoryA(folder.substr(0, pos).c_str(), nullptr);
+  CreateDirectoryA(folder.c_str(), nullptr);
+  return FolderExists(folder);
+}
+
+std::uint64_t FileSize(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return 0;
+  return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
 std::uint32_t FileDosDateTime(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA attributes;
   if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &attributes)) return 0;

@@ -2,8 +2,7 @@
 
 #include <windows.h>
 
-#include <iostream>
-#include <streambuf>
+#include <cstring>
 
 #include "util/DebugLog.h"
 
@@ -11,7 +10,6 @@ namespace stub {
 
 namespace {
 
-constexpr unsigned kMaxPiece = 10241;  // longest text handed over in one flush
 constexpr unsigned kAtomTextMax = 255; // a global atom name holds at most 255 characters
 
 CRITICAL_SECTION& DeliveryLock() {
@@ -20,34 +18,6 @@ CRITICAL_SECTION& DeliveryLock() {
   (void)ready;
   return lock;
 }
-
-// Buffers what is written to std::cout and delivers it to the viewer on every flush.
-class ViewerStreamBuf : public std::streambuf {
- public:
-  ViewerStreamBuf() { setp(buffer_, buffer_ + kMaxPiece); }
-
- protected:
-  int_type overflow(int_type ch) override {
-    Deliver();
-    if (!traits_type::eq_int_type(ch, traits_type::eof())) {
-      *pptr() = traits_type::to_char_type(ch);
-      pbump(1);
-    }
-    return traits_type::not_eof(ch);
-  }
-  int sync() override {
-    Deliver();
-    return 0;
-  }
-
- private:
-  void Deliver() {
-    const auto length = static_cast<unsigned>(pptr() - pbase());
-    if (length > 0) DeliverToTraceViewer(pbase(), length);
-    setp(buffer_, buffer_ + kMaxPiece);
-  }
-  char buffer_[kMaxPiece];
-};
 
 }  // namespace
 
@@ -75,8 +45,7 @@ void DeliverToTraceViewer(const char* text, unsigned length) {
 }
 
 void InstallTraceViewerSink() {
-  static ViewerStreamBuf sink;
-  std::cout.rdbuf(&sink);
+  SetTraceSink([](const char* text, std::size_t length) { DeliverToTraceViewer(text, static_cast<unsigned>(length)); });
   SetDebugLogIds([] { return static_cast<std::uint32_t>(GetCurrentThreadId()); },
                  static_cast<std::uint32_t>(GetCurrentProcessId()));
 }

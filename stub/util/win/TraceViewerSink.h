@@ -1,9 +1,9 @@
-// Redirects the stub's standard text output (its trace) to the debug viewer window.
+// Sends the stub's trace to the debug viewer window.
 #pragma once
 
 namespace stub {
 
-// Installs the viewer sink on std::cout and the thread/process ids of the debug log.
+// Makes the viewer the trace sink and installs the thread/process ids of the debug log.
 // Call once at the start of the program entry.
 void InstallTraceViewerSink();
 

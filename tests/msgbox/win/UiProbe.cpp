@@ -157,6 +157,7 @@ int RunProgress() {
   TProgBar& progress = ProcessProgBar();
   progress.Start(static_cast<int>(Num("position", 0)), static_cast<int>(Num("maximum", 100)));
   for (int i = 0; i < steps; ++i) progress.Step("item");
+  ProgressFlush();  // steps reach the bars within a refresh interval; read them now
   const int charset = static_cast<int>(Num("charset", 0));
   SetProgressLabel(label, Arg("label", "Extracting Files..."), "Tahoma", charset, 8);
   PBRANGE range{};

@@ -18,6 +18,8 @@ class ProgressWine(unittest.TestCase):
             (dict(maximum=100, steps=6, position=0), "0,100", "6", "0"),
             (dict(maximum=70000, steps=3, position=10), "0,4464", "13", "3"),
             (dict(maximum=100, steps=7, position=0), "0,100", "7", "1"),
+            # many steps shown at once past the top wrap around as single steps do
+            (dict(maximum=10, steps=25, position=0), "0,10", "5", "1"),
         ]
         for args, rng, main, activity in cases:
             with self.subTest(**args):

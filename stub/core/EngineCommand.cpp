@@ -1,0 +1,44 @@
+#include "core/EngineCommand.h"
+
+#include "util/AsciiText.h"
+
+namespace stub {
+
+EngineProgram SplitEngineSpecification(const std::string& specification, const std::string& extraText) {
+  EngineProgram result{specification, extraText};
+  const std::size_t star = specification.find('*');
+  if (star == std::string::npos) return result;
+  result.program = TrimBlanks(specification.substr(0, star));
+  result.extraText = TrimBlanks(extraText + " " + TrimBlanks(specification.substr(star + 1)));
+  return result;
+}
+
+std::string RemoveFirstSwitch(const std::string& command, const std::string& name) {
+  const std::size_t at = AsciiFindNoCase(command, name);
+  if (at == std::string::npos) return command;
+  const std::size_t next = command.find('/', at + 1);
+  return command.substr(0, at) + (next == std::string::npos ? std::string() : command.substr(next));
+}
+
+std::string EngineCommandLine(const EngineCommandInputs& in) {
+  const EngineProgram engine = SplitEngineSpecification(in.engineSpecification, in.extraText);
+  std::string folder = in.extractionFolder;
+  while (!folder.empty() && folder.back() == '\\') folder.pop_back();
+  std::string command = folder + "\\" + engine.program;
+  if (!engine.extraText.empty()) command += " " + engine.extraText;
+  command += " /TH_ID=_" + std::to_string(in.threadId);
+  if (AsciiFindNoCase(command, "/OriginExe=") == std::string::npos) command += " /OriginExe=\"" + in.stubPath + "\"";
+  if (in.isAgent) command += " /AutoUpdateProg";
+  command = RemoveFirstSwitch(command, "/SpanCdLvl=");
+  return RemoveFirstSwitch(command, "/SpanDiskFName1=");
+}
+
+std::string CompletionAtomName(std::uint32_t threadId) {
+  return "AutoUpdateAtomTokenByBrisel_" + std::to_string(threadId);
+}
+
+std::string EngineDialogClassName(std::uint32_t threadId) {
+  return ".SDialog_Class_Name._" + std::to_string(threadId);
+}
+
+}  // namespace stub

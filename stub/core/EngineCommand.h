@@ -1,0 +1,48 @@
+// The engine's command line and the names by which the stub and the engine meet: the
+// completion atom and the engine's dialog window class.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace stub {
+
+// Exit code reported while a process runs.
+constexpr std::uint32_t kStillActive = 259;
+
+struct EngineCommandInputs {
+  std::string extractionFolder;
+  std::string engineSpecification;  // from extraction: "setup.exe*/quiet" or a header line
+  std::string extraText;            // e.g. the stub's own command-line tail
+  std::uint32_t threadId = 0;       // the stub's main thread
+  std::string stubPath;             // full path of the stub
+  bool isAgent = false;
+};
+
+struct EngineProgram {
+  std::string program;    // relative to the extraction folder
+  std::string extraText;  // what follows it on the command line
+};
+
+// A specification with "*": the trimmed text before the star is the program, the
+// trimmed text after it goes behind the extra text. Without a star the whole
+// specification is the program.
+EngineProgram SplitEngineSpecification(const std::string& specification, const std::string& extraText);
+
+// folder with one trailing backslash + program [+ " " + extra text] + " /TH_ID=_<tid>"
+// [+ " /OriginExe=\"<stub>\"" when no "/OriginExe=" is present] [+ " /AutoUpdateProg"],
+// then the first "/SpanCdLvl=" and the first "/SpanDiskFName1=" each removed up to the
+// next "/".
+std::string EngineCommandLine(const EngineCommandInputs& in);
+
+// Deletes, from the first occurrence of the switch (without regard to case), the
+// characters up to but not including the next "/" (or to the end).
+std::string RemoveFirstSwitch(const std::string& command, const std::string& name);
+
+// "AutoUpdateAtomTokenByBrisel_" + thread id: exists while the engine runs; the engine
+// deletes it to report that the setup completed.
+std::string CompletionAtomName(std::uint32_t threadId);
+// ".SDialog_Class_Name._" + thread id: the engine's dialog window, waited for after the
+// engine process has ended.
+std::string EngineDialogClassName(std::uint32_t threadId);
+
+}  // namespace stub

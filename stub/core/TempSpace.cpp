@@ -1,0 +1,57 @@
+#include "core/TempSpace.h"
+
+#include "ui/LanguageStrings.h"
+#include "util/AsciiText.h"
+
+namespace stub {
+
+namespace {
+
+void ReplaceAll(std::string& text, const std::string& what, const std::string& with) {
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
+    text.replace(at, what.size(), with);
+}
+
+}  // namespace
+
+bool TempSpaceOk(double required, double free, bool folderExists) { return required < free && folderExists; }
+
+std::string TempSpaceQuestion(const std::string& folder, double required, double free, bool showNotice,
+                              const std::function<std::string(double)>& megabytes) {
+  std::string message;
+  if (showNotice) message = LangText("s2");
+  if (required >= free) message = LangText("s3");
+  if (message.empty()) return message;
+  message += LangText("s4") + LangText("s5") + LangText("s6");
+  const std::string drive = folder.empty() ? std::string(":") : AsciiUpper(folder.substr(0, 1)) + ":";
+  ReplaceAll(message, "<DRIVE>", drive);
+  ReplaceAll(message, "<SPACE_REQ>", megabytes(required));
+  ReplaceAll(message, "<SPACE_AVAIL>", megabytes(free));
+  return message;
+}
+
+char ChooseAlternativeDrive(const std::vector<DriveSpace>& drives) {
+  char best = 0;
+  double bestFree = 0;
+  for (char letter : {'C', 'D', 'E'}) {
+    for (const DriveSpace& d : drives) {
+      if (AsciiUpper(std::string(1, d.letter))[0] != letter || !d.fixed) continue;
+      if (best == 0 || d.free > bestFree) {
+        best = letter;
+        bestFree = d.free;
+      }
+    }
+  }
+  return best;
+}
+
+std::string AlternativeTempRoot(char letter, bool tempFolderExists) {
+  const std::string root = std::string(1, letter) + ":\\TEMP";
+  return tempFolderExists ? root + "\\TEMP" : root;
+}
+
+std::string AlternativeExtractionFolder(const std::string& root, int number) {
+  return root + "_" + std::to_string(number);
+}
+
+}  // namespace stub

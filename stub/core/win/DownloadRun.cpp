@@ -1,0 +1,114 @@
+// The plain run of a stub whose setup file is downloaded (or found next to it) first.
+#include "core/MainFlowHooks.h"
+#include "core/PackageFile.h"
+#include "core/PackageFormat.h"
+#include "core/PackageReader.h"
+#include "core/win/MainWindow.h"
+#include "core/win/PackageRun.h"
+#include "core/win/StubStartup.h"
+#include "core/win/WorkingFolderWin.h"
+#include "ui/LanguageStrings.h"
+#include "ui/win/MsgBox.h"
+#include "ui/win/ProgressWin.h"
+#include "update/DownloadRules.h"
+#include "update/HtmlErrorPage.h"
+#include "update/win/HttpDownload.h"
+#include "util/AsciiText.h"
+#include "util/DebugLog.h"
+#include "util/Megabytes.h"
+#include "util/PathText.h"
+#include "util/win/SystemQueries.h"
+
+namespace stub {
+
+namespace {
+
+constexpr std::size_t kMaxSignature = 10000;  // a code signature cut off the agent copy
+inline const char* kCancelled = "!";          // the user declined: no message
+
+void ReplaceAll(std::string& text, const std::string& what, const std::string& with) {
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
+    text.replace(at, what.size(), with);
+}
+
+// The stub itself marked as agent: cut at its end pointer when a signature (shorter than
+// 10,000 bytes) follows the package, with the trailer's IsAgent byte (5 from the end) set.
+void WriteStubAgentCopy(const std::string& agentName) {
+  const std::string stubPath = OwnExecutablePath();
+  pkg::PackageFile file(stubPath);
+  if (!file.IsOpen() || file.Size() > 0x7FFFFFFF) return;
+  std::string bytes(static_cast<std::size_t>(file.Size()), '\0');
+  if (!file.ReadExact(0, &bytes[0], bytes.size())) return;
+  const std::uint64_t end = pkg::ReadOverlayEndPointer(file) & 0xFFFFFFFFu;
+  if (end > 0 && end < bytes.size() && bytes.size() - end < kMaxSignature) bytes.resize(static_cast<std::size_t>(end));
+  if (bytes.size() < pkg::kTrailerSize) return;
+  bytes[bytes.size() - 5] = 1;
+  const std::string path = WorkingFolder() + "\\" + FileNamePart(agentName);
+  WriteFileData(path, bytes.data(), bytes.size(), FileDosDateTime(stubPath), false);
+}
+
+// The setup file's size from the download block (bytes, decimal); 0 when it is none.
+double SetupFileSize(const std::string& text) {
+  std::int64_t bytes = 0;
+  return ParseInt64(text, bytes) ? static_cast<double>(bytes) : 0;
+}
+
+}  // namespace
+
+void RunDownloadPackageOfStub() {
+  const TGFileInfo& own = OwnPackage();
+  if (own.InstallAgent() && !own.ConfigField(2).empty()) WriteStubAgentCopy(own.ConfigField(2));
+  std::string source = own.DownloadField(0);
+  const std::string setupName = own.DownloadField(1);
+  if (!own.AlwaysDownload() && FileExists(OwnFolder(true) + setupName)) source = OwnFolder(false);
+  RunDownloadPackage(WorkingFolder(), source, setupName);
+}
+
+void RunDownloadPackage(const std::string& workingFolder, const std::string& source, const std::string& setupName) {
+  const StubProcess& stub = CurrentStub();
+  const TGFileInfo& own = OwnPackage();
+  const bool hidden = stub.switches.Flag("/hide") || own.Hidden();
+  std::string folder = source;
+  while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
+  const std::string url = folder + "/" + setupName;
+
+  std::string error;
+  std::string setupFile = folder + "\\" + setupName;
+  bool downloaded = false;
+  if (!FileExists(setupFile)) {
+    SetProgressLabel(MainWindow().statusText, LangText("s10"), LangFontName(), LangCharset(), LangFontSize());
+    if (own.ConfirmDownload() && !hidden) {
+      std::string question = LangText("s11");
+      ReplaceAll(question, "<SIZE>", MegabytesText(SetupFileSize(own.DownloadField(4))));
+      if (!MsgBoxConfirm(0, question, LangText("Confirm"), LangCharset(), LangText("BtnText"), 0)) error = kCancelled;
+    }
+    std::string reason;
+    if (error.empty() && !InternetIsConnected(reason))
+      error = LangText("s12") + (reason.empty() ? std::string() : "<P><P>" + reason);
+    setupFile = TemporaryFolder(true) + setupName;
+    if (error.empty()) {
+      const HttpDownloadResult result = HTTP_DownloadFile_Incremental(
+          hidden ? nullptr : MainWindow().window, url, setupFile, &ProcessProgBar(), std::string(), std::string());
+      error = result.error;
+      downloaded = error.empty() && result.targetWritten;
+      // A transfer that ended short left the side file and whatever lay at the target:
+      // that is no setup file of this download.
+      if (error.empty() && !downloaded) error = ReadFailedText(DownloadDisplayName(url), std::string(), std::string());
+      WaitPumping(300);
+      ProgressDriver(kProgressStart, 0, 10, nullptr, 1, 0);
+      WaitPumping(700);
+    }
+  }
+  if (error.empty()) {
+    const TGFileInfo setup(setupFile);
+    if (!setup.SameToken(own)) error = BuildNotFoundMessage(setupFile, url, "Bad Secret Token!", false);
+  }
+  if (error.empty()) RunPackage(workingFolder, setupFile, std::string(), !hidden, stub.switches.Tail());
+  if (downloaded) DeleteFileA(setupFile.c_str());
+  if (!error.empty() && error != kCancelled) {
+    SetStubExitCode(kSetupFailedExitCode);
+    MsgBoxError(0, error, LangText("Error"), LangCharset(), LangText("BtnText"));
+  }
+}
+
+}  // namespace stub

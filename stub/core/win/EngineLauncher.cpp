@@ -1,0 +1,83 @@
+#include "core/win/EngineLauncher.h"
+
+#include <vector>
+
+#include "core/MainFlowHooks.h"
+#include "ui/LanguageStrings.h"
+#include "ui/win/MsgBox.h"
+#include "update/win/UpdateSettingsWin.h"
+#include "util/DebugLog.h"
+#include "util/win/SystemQueries.h"
+
+namespace stub {
+
+namespace {
+
+constexpr unsigned kEnginePollMs = 500;
+constexpr unsigned kDialogPollMs = 100;
+
+void RemoveShortcut(bool asked, const std::string& link) {
+  if (asked && !link.empty() && FileExists(link) && DeleteFileA(link.c_str())) TracePid(" Shortcut removed: " + link);
+}
+
+// Creates the engine's process; its handle, or null.
+HANDLE StartProcess(const std::string& command, bool foreground) {
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESHOWWINDOW;
+  startup.wShowWindow = static_cast<WORD>(foreground ? SW_SHOWNORMAL : SW_HIDE);
+  PROCESS_INFORMATION process{};
+  std::vector<char> line(command.begin(), command.end());
+  line.push_back('\0');
+  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    return nullptr;
+  CloseHandle(process.hThread);
+  return process.hProcess;
+}
+
+}  // namespace
+
+EngineOutcome LaunchEngine(const EngineCommandInputs& inputs, bool foreground, HWND mainWindow) {
+  EngineOutcome outcome;
+  const std::string command = EngineCommandLine(inputs);
+  TracePid(" ==== WinExec(Engine.exe) >>" + command + "<<");
+  const std::string atomName = CompletionAtomName(inputs.threadId);
+  GlobalAddAtomA(atomName.c_str());
+
+  HANDLE process = StartProcess(command, foreground);
+  if (!process) {
+    const std::string reason = SystemErrorText();
+    TracePid(" Engine not started: " + reason);
+    if (ATOM atom = GlobalFindAtomA(atomName.c_str())) GlobalDeleteAtom(atom);
+    SetStubExitCode(kSetupFailedExitCode);
+    if (foreground)
+      MsgBoxError(0, command + "<P><P>Unable to start the setup program!<P><P>" + reason, LangText("Error"),
+                  LangCharset(), LangText("BtnText"));
+    return outcome;
+  }
+  outcome.started = true;
+  if (mainWindow) ShowWindow(mainWindow, SW_HIDE);
+  WaitPumping(1000);
+
+  DWORD exitCode = kStillActive;
+  while (GetExitCodeProcess(process, &exitCode) && exitCode == kStillActive) WaitPumping(kEnginePollMs);
+  CloseHandle(process);
+  SetStubExitCode(exitCode);
+
+  // The engine may leave its dialog window to another process of its own.
+  const std::string dialogClass = EngineDialogClassName(inputs.threadId);
+  while (FindWindowA(dialogClass.c_str(), nullptr)) WaitPumping(kDialogPollMs, kDialogPollMs);
+  WaitPumping(1000);
+
+  if (ATOM atom = GlobalFindAtomA(atomName.c_str())) {
+    GlobalDeleteAtom(atom);
+  } else {
+    outcome.completed = true;  // the engine removed it: the setup completed
+    UpdateSettings& settings = StubUpdateSettings();
+    RemoveShortcut(settings.RemoveStartUpShortcut(), settings.StartUpLink());
+    RemoveShortcut(settings.RemoveCheckForNewUpdateShortcut(), settings.CheckforNewUpdateLink());
+  }
+  return outcome;
+}
+
+}  // namespace stub

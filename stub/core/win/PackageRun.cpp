@@ -1,0 +1,134 @@
+#include "core/win/PackageRun.h"
+
+#include "core/Extraction.h"
+#include "core/MainFlowHooks.h"
+#include "core/TempSpace.h"
+#include "core/win/EngineLauncher.h"
+#include "core/win/ExtractionHostWin.h"
+#include "core/win/MainWindow.h"
+#include "core/win/StubStartup.h"
+#include "core/win/WorkingFolderWin.h"
+#include "ui/LanguageStrings.h"
+#include "ui/win/MsgBox.h"
+#include "ui/win/ProgressWin.h"
+#include "update/win/WinInetLibrary.h"
+#include "util/DebugLog.h"
+#include "util/Megabytes.h"
+#include "util/win/SystemQueries.h"
+
+namespace stub {
+
+namespace {
+
+inline const char* kSpanDiskKey = "HKEY_CURRENT_USER\\Software\\Varnholt\\Brisel\\SpanDisk";
+
+double RequiredSpace(const std::string& folder, const TGFileInfo& package) {
+  return package.RequiredSpace(folder, [](const std::string& root) { return ClusterSize(root); });
+}
+
+// An extraction folder on the fixed drive C, D or E with the most free space, made fresh;
+// empty when there is no such drive.
+std::string MakeAlternativeFolder() {
+  std::vector<DriveSpace> drives;
+  for (char letter : {'C', 'D', 'E'}) {
+    const std::string root = std::string(1, letter) + ":\\";
+    drives.push_back({letter, GetDriveTypeA(root.c_str()) == DRIVE_FIXED, FreeSpace(root)});
+  }
+  const char letter = ChooseAlternativeDrive(drives);
+  if (letter == 0) return std::string();
+  const std::string root = AlternativeTempRoot(letter, FolderExists(std::string(1, letter) + ":\\TEMP"));
+  const int span = kAlternativeNumberHigh - kAlternativeNumberLow + 1;
+  const int number = kAlternativeNumberLow + static_cast<int>((GetTickCount() ^ GetCurrentProcessId()) % span);
+  const std::string folder = AlternativeExtractionFolder(root, number);
+  if (FolderExists(folder)) DeleteTree(folder);
+  return CreateFolder(folder) ? folder : std::string();
+}
+
+bool ForcePrompt() { return ReadRegistryString(kSpanDiskKey, "ForcePrompt", "0") == "1"; }
+
+}  // namespace
+
+bool TempSpaceOk(const std::string& folder, const std::string& packagePath) {
+  const TGFileInfo package(packagePath);
+  return stub::TempSpaceOk(RequiredSpace(folder, package), FreeSpace(folder), FolderExists(folder));
+}
+
+bool ConfirmTempSpace(const std::string& folder, const std::string&, const TGFileInfo& package) {
+  const std::string question = TempSpaceQuestion(folder, RequiredSpace(folder, package), FreeSpace(folder),
+                                                 package.ShowTempDriveNotice(), MegabytesText);
+  if (question.empty()) return true;
+  return MsgBoxConfirm(0, question, LangText("Confirm"), LangCharset(), LangText("BtnText"), 0);
+}
+
+bool RunPackage(const std::string& folder, const std::string& packagePath, const std::string& agentName,
+                bool foreground, const std::string& extraText) {
+  const TGFileInfo package(packagePath);
+  const MainWindowHandles& window = MainWindow();
+  if (package.ShowActivityBar() && window.activityBar) ShowWindow(window.activityBar, SW_SHOW);
+  SetProgressLabel(window.statusText, LangText("s1"), LangFontName(), LangCharset(), LangFontSize());
+
+  std::string extractionFolder = folder;
+  std::string alternativeFolder;
+  if (!TempSpaceOk(folder, packagePath)) {
+    alternativeFolder = MakeAlternativeFolder();
+    if (!alternativeFolder.empty()) extractionFolder = alternativeFolder;
+  }
+  TraceLine(std::string("========= ForegroundOp=") + TrueFalse(foreground) + " ==========");
+
+  bool completed = false;
+  if (!foreground || ConfirmTempSpace(extractionFolder, packagePath, package)) {
+    ExtractionHostWin host(LangText("Attention"), LangText("BtnText"), LangCharset());
+    if (foreground && window.window) ShowWindow(window.window, SW_SHOW);
+    WaitPumping(1000);
+    ExtractionRequest request;
+    request.packagePath = packagePath;
+    request.folder = extractionFolder;
+    request.agentName = agentName;
+    request.forcePrompt = ForcePrompt();
+    request.diskPrompt = LangText("s8");
+    request.progress = ProgressDriver;
+    const ExtractionResult result = ExtractPackage(request, host);
+    WaitPumping(1000);
+    if (!result.engineSpecification.empty() && result.ok) {
+      EngineCommandInputs engine;
+      engine.extractionFolder = extractionFolder;
+      engine.engineSpecification = result.engineSpecification;
+      engine.extraText = extraText;
+      engine.threadId = GetCurrentThreadId();
+      engine.stubPath = OwnExecutablePath();
+      engine.isAgent = OwnPackage().IsAgent() != 0;
+      completed = LaunchEngine(engine, foreground, window.window).completed;
+    }
+    if (!result.ok) {
+      SetStubExitCode(kSetupFailedExitCode);
+      MsgBoxError(0, LangText("s7"), LangText("Error"), LangCharset(), LangText("BtnText"));
+    }
+  }
+  if (!alternativeFolder.empty()) DeleteTree(alternativeFolder);
+  return completed;
+}
+
+void RunPlainPackage(HWND mainWindow) {
+  KillTimer(mainWindow, kMainTimerId);
+  const StubProcess& stub = CurrentStub();
+  const TGFileInfo& own = OwnPackage();
+  if (own.DownloadPackage()) {
+    RunDownloadPackageOfStub();
+  } else {
+    const std::string firstVolume = stub.switches.Text("/SpanDiskFName1=");
+    const std::string packagePath = firstVolume.empty() ? stub.stubPath : firstVolume;
+    const bool hidden = stub.switches.Flag("/hide") || own.Hidden();
+    RunPackage(WorkingFolder(), packagePath, own.InstallAgent() ? own.ConfigField(2) : std::string(), !hidden,
+               stub.switches.Tail());
+  }
+  DeleteWorkingFolder();
+  PostQuitMessage(0);
+}
+
+void InstallPackageRunner() {
+  MainFlowHooks& hooks = Hooks();
+  hooks.runPlainPackage = [](std::uintptr_t window) { RunPlainPackage(reinterpret_cast<HWND>(window)); };
+  hooks.closeHttp = WinInetUnload;
+}
+
+}  // namespace stub

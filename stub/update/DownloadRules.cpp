@@ -1,0 +1,68 @@
+#include "update/DownloadRules.h"
+
+#include "util/AsciiText.h"
+
+namespace stub {
+
+std::uint32_t DownloadChunkSize(std::uint32_t contentLength) {
+  const std::uint32_t chunk = contentLength / 10;
+  if (chunk < 1) return 1;
+  return chunk > kDownloadMaxChunk ? kDownloadMaxChunk : chunk;
+}
+
+int DownloadProgressMaximum(std::uint32_t contentLength, std::uint32_t chunk) {
+  if (chunk == 0) chunk = 1;
+  const std::uint64_t steps = (static_cast<std::uint64_t>(contentLength) + chunk - 1) / chunk;
+  return static_cast<int>(steps + 1);
+}
+
+std::string DownloadDisplayName(const std::string& url) {
+  const std::size_t cut = url.find_last_of("/\\");
+  return cut == std::string::npos ? url : url.substr(cut + 1);
+}
+
+std::string DownloadSideFileName(const std::string& target, std::uint32_t contentLength, std::uint32_t dosDateTime) {
+  const std::uint32_t sum = contentLength + dosDateTime;  // wraps like the 32-bit sum it is
+  return target + "." + std::to_string(sum);
+}
+
+std::string DirectDownloadUrl(const std::string& url) {
+  return AsciiStartsWithNoCase(url, "http://") ? url : "http://" + url;
+}
+
+CredentialRequest CredentialRequestFor(const std::string& url) {
+  std::string rest = url;
+  for (std::size_t at = AsciiFindNoCase(rest, "http://"); at != std::string::npos;
+       at = AsciiFindNoCase(rest, "http://", at))
+    rest.erase(at, 7);
+  CredentialRequest request;
+  const std::size_t slash = rest.find('/');
+  request.host = rest.substr(0, slash);
+  request.object = "/" + (slash == std::string::npos ? std::string() : rest.substr(slash + 1));
+  return request;
+}
+
+std::uint32_t PackDosDateTime(int year, int month, int day, int hour, int minute, int second) {
+  if (year < 1980 || year > 2107 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 ||
+      minute < 0 || minute > 59 || second < 0 || second > 59)
+    return 0;
+  const auto date = static_cast<std::uint32_t>(((year - 1980) << 9) | (month << 5) | day);
+  const auto time = static_cast<std::uint32_t>((hour << 11) | (minute << 5) | (second / 2));
+  return date << 16 | time;
+}
+
+std::string InitFailedText() { return "Unable to initialize \"WinINet.dll\""; }
+
+std::string OpenFailedText(const std::string& url) { return "Unable to open Internet Connection: " + url; }
+
+std::string FileNotFoundText(const std::string& url) { return url + " --- File Not Found !"; }
+
+std::string ReadFailedText(const std::string& displayName, const std::string& systemText,
+                           const std::string& serverText) {
+  const std::string reason = TrimBlanks(systemText).empty() ? TrimBlanks(serverText) : TrimBlanks(systemText);
+  std::string text = displayName + " --- Error downloading file";
+  if (!reason.empty()) text += " (" + reason + ")";
+  return text;
+}
+
+}  // namespace stub

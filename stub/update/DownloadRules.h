@@ -1,0 +1,52 @@
+// The rules of an HTTP transfer that need no network: chunk size, progress range, the
+// side file's name, the request's address and the texts a transfer reports.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace stub {
+
+constexpr std::uint32_t kDownloadMaxChunk = 8192;
+// Content length reported when the server sends none (-1 as an unsigned count).
+constexpr std::uint32_t kNoContentLength = 0xFFFFFFFFu;
+// Connect, send, receive, data send and data receive time-outs.
+constexpr unsigned long kHttpTimeoutMs = 180000;
+inline const char* kPrimingAgent = "HTTP_Connect_2";
+inline const char* kDownloadAgent = "HTTP_Connect_3";
+
+// Content length / 10, clamped to 1 ... 8,192 bytes: small files still move the progress
+// display in ten steps, large ones are read 8 KiB at a time.
+std::uint32_t DownloadChunkSize(std::uint32_t contentLength);
+// Maximum of the progress display: ceil(length / chunk) + 1.
+int DownloadProgressMaximum(std::uint32_t contentLength, std::uint32_t chunk);
+
+// Last path element of the URL, "/" and "\" both counting as separators.
+std::string DownloadDisplayName(const std::string& url);
+// target + "." + decimal (content length + packed date) as a 32-bit unsigned sum.
+std::string DownloadSideFileName(const std::string& target, std::uint32_t contentLength, std::uint32_t dosDateTime);
+
+// The URL opened directly (no user name): "http://" added when it does not begin with it.
+std::string DirectDownloadUrl(const std::string& url);
+// The request made with a user name: every "http://" removed, host before the first "/",
+// object "/" + the rest.
+struct CredentialRequest {
+  std::string host;
+  std::string object;
+};
+CredentialRequest CredentialRequestFor(const std::string& url);
+
+// Packed DOS date-time (date high, time low) of a calendar time; 0 when it cannot be
+// represented (years before 1980 or after 2107, fields out of range).
+std::uint32_t PackDosDateTime(int year, int month, int day, int hour, int minute, int second);
+
+// Error texts of a transfer.
+std::string InitFailedText();                                   // the Internet handle
+std::string OpenFailedText(const std::string& url);             // the URL
+std::string FileNotFoundText(const std::string& url);           // content length 0
+// display name + " --- Error downloading file" [+ " (" + reason + ")"], the reason being
+// the system's text for the error or else the server's last response text.
+std::string ReadFailedText(const std::string& displayName, const std::string& systemText,
+                           const std::string& serverText);
+inline const char* kDownloadAbortedText = "Download Aborted";
+
+}  // namespace stub

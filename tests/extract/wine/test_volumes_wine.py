@@ -1,0 +1,105 @@
+"""Packages split over three volumes under wine: volumes that are present, the
+"ForcePrompt" registry value, disks changed in a drive (a wine drive letter mapped to
+one folder per disk) with the stub running from its temporary copy, and a cancelled
+disk prompt."""
+import os
+import shutil
+import unittest
+
+import testpackages as tp
+import winharness as w
+
+SPAN_KEY = r"HKCU\Software\Varnholt\Brisel\SpanDisk"
+
+
+class VolumeTest(tp.StubTest):
+    work_prefix = "volumes_"
+
+    def tearDown(self):
+        super().tearDown()
+        self.h.kill_programs_in("C:\\users\\root\\Temp")  # the temporary copy of the stub
+
+    def setUp(self):
+        super().setUp()
+        files = tp.engine_folder(self.h, self.work / "files", report=self.report, exit=9)
+        self.data = {}
+        for name in ("a.bin", "b.bin", "c.bin"):
+            self.data[name] = os.urandom(350_000)
+            (files / name).write_bytes(self.data[name])
+        self.files = files
+
+    def build(self, folder, *options):
+        folder.mkdir(parents=True, exist_ok=True)
+        exe = tp.build(self.h, self.files, folder / "setup.exe", "--engine", "testengine.exe", "--volume-size",
+                       "600000", *options)
+        volumes = sorted(p.name for p in folder.iterdir())
+        self.assertEqual(volumes, ["setup.exe", "setup.exe.002", "setup.exe.003"])
+        return exe
+
+    def assert_engine_found_every_file(self):
+        report = tp.Report(self.report)
+        for name, data in self.data.items():
+            self.assertEqual(report.files[name][::2], (len(data), tp.fnv1a(data)), name)
+        return report
+
+    def answer_prompts(self, disks, before_answer=lambda n: None):
+        for number in disks:
+            box, _ = self.h.wait_for_box("Attention", f"DISK #{number}", timeout=60)
+            before_answer(number)
+            self.h.key(box, "Return")
+
+    def test_present_volumes_need_no_prompt_unless_the_registry_forces_it(self):
+        exe = self.build(self.work / "disk")
+        self.assertEqual(self.h.run_stub(exe, "/hide", timeout=120), 9)
+        self.assert_engine_found_every_file()
+
+        self.report.unlink()
+        self.h.reg_add(SPAN_KEY, "ForcePrompt", "1")
+        try:
+            stub = self.h.start_stub(exe, "/hide")
+            self.answer_prompts([2, 3])
+            self.assertEqual(stub.wait(120), 9)
+        finally:
+            self.h.reg_delete(SPAN_KEY, "ForcePrompt")
+        self.assert_engine_found_every_file()
+
+    def test_disks_changed_in_a_drive_while_the_temporary_copy_runs(self):
+        disks = [self.work / f"disk{n}" for n in (1, 2, 3)]
+        exe = self.build(disks[0], "--run-from-temp-copy")
+        # Disk 1 holds the stub and the first volume under the name its copy asks for.
+        shutil.copyfile(exe, disks[0] / "setup.exe.001")
+        for n in (2, 3):
+            disks[n - 1].mkdir(exist_ok=True)
+            (disks[0] / f"setup.exe.00{n}").rename(disks[n - 1] / f"setup.exe.00{n}")
+        # The drive plays a CD drive: the stub on it starts its copy in the temporary
+        # folder and ends; the copy asks for each further disk.
+        link = self.h.prefix / "dosdevices" / "d:"
+
+        def change_disk(number):
+            link.unlink()
+            link.symlink_to(disks[number - 1])
+
+        with self.h.drive("D", disks[0]):
+            self.assertEqual(self.h.run_raw('"D:\\setup.exe" /hide', timeout=60), 0)
+            self.answer_prompts([2, 3], change_disk)
+            self.assertTrue(self.h.wait_until(self.report.exists, timeout=120))
+        report = self.assert_engine_found_every_file()
+        command = report["cmdline"]
+        self.assertNotIn("/SpanCdLvl=", command)
+        self.assertNotIn("/SpanDiskFName1=", command)
+        self.assertIn('/OriginExe="D:\\setup.exe"', command)
+        self.assertEqual(command.count("/OriginExe="), 1)
+
+    def test_cancelled_disk_prompt_starts_nothing(self):
+        exe = self.build(self.work / "disk")
+        (self.work / "disk" / "setup.exe.002").unlink()
+        stub = self.h.start_stub(exe, "/hide")
+        box, _ = self.h.wait_for_box("Attention", "DISK #2", timeout=60)
+        self.h.key(box, "Escape")
+        self.assertEqual(stub.wait(60), 0)
+        self.assertFalse(self.report.exists())
+        self.assertEqual(self.h.window_texts("Error"), [], "no further message")
+
+
+if __name__ == "__main__":
+    unittest.main()
