@@ -11,7 +11,7 @@ const TableScan kBiosApiScan = {KELDATA_ID_BIOS_API_ENTRY, 0x10000, 0x1FFE7, {0x
 // PC lock structures (signature of the VRXCC service): length in byte 4, every hit.
 const TableScan kPcLockScan = {KELDATA_ID_PC_LOCK, 0x10000, 0x1FFFB, {0x43, 0x43, 0x58, 0x5A}, 0, 4, 1, 6, false};
 // Multiprocessor floating pointers "_MP_": length in 16-byte units in byte 8,
-// specification revision in byte 9, every hit.
+// revision in byte 9, every hit.
 const TableScan kMultiProScan = {KELDATA_ID_MP_FLOATING_POINTER, 0x10000, 0x1FFEF, {0x5F, 0x4D, 0x50, 0x5F}, 0, 8, KELDATA_MP_UNIT_SIZE, 9, false};
 
 namespace {
