@@ -67,6 +67,25 @@ class ExtractTest(tp.StubTest):
         self.assertFalse(linux_path(self.h, folder).exists(), "the working folder is removed afterwards")
         self.assertTrue(any(line.startswith("UnCompressTime: ") for line in trace), trace)
 
+    def test_packages_of_every_compression_level_extract_intact(self):
+        # pkgbuild compresses with its own deflate encoder at a chosen level; the stub inflates
+        # with zlib, and must read every level's stream, stored records included.
+        files = self.engine(exit=5)
+        (files / "text.txt").write_text("".join(f"line {i} of a text that compresses well\r\n" for i in range(40000)))
+        (files / "random.bin").write_bytes(os.urandom(256 * 1024))
+        for level in (1, 6, 9, 12):
+            with self.subTest(level=level):
+                exe = tp.build(self.h, files, self.work / f"setup{level}.exe", "--engine", "testengine.exe",
+                               "--level", str(level))
+                self.report.unlink(missing_ok=True)
+                code, trace = self.run_hidden(exe)
+                self.assertEqual(code, 5, trace)
+                report = tp.Report(self.report)
+                for name in ("text.txt", "random.bin", "engine.cfg"):
+                    src = files / name
+                    self.assertEqual(report.files[name], (src.stat().st_size, tp.dos_date(src),
+                                                          tp.fnv1a(src.read_bytes())), name)
+
     def test_foreground_run_starts_the_engine_shown(self):
         exe = tp.build(self.h, self.engine(exit=3), self.work / "setup.exe", "--engine", "testengine.exe")
         self.assertEqual(self.h.run_stub(exe, "", timeout=90), 3)
