@@ -1,5 +1,6 @@
 #include "util/PathVariables.h"
 
+#include <map>
 #include <vector>
 
 #include "util/AsciiText.h"
@@ -60,6 +61,33 @@ std::string ResolveDotsInList(HostSystem& host, const std::string& list) {
 }
 
 }  // namespace
+
+std::string ReplaceGenericTokens(const std::string& text, const std::string& values) {
+  // The list's values by upper-cased name; the first field of a name wins.
+  std::map<std::string, std::string> byName;
+  for (const std::string& name : SelfDelimitedList::Fields(SelfDelimitedList::Names(values))) {
+    if (!name.empty()) byName.emplace(AsciiUpper(name), SelfDelimitedList::Value(values, name, "", ""));
+  }
+  std::string out;
+  std::size_t copied = 0, open = text.find('<');
+  while (open != std::string::npos) {
+    const std::size_t end = text.find_first_of("<>", open + 1);
+    if (end == std::string::npos) break;
+    if (text[end] == '<') {  // "<" inside a token: the token starts there
+      open = end;
+      continue;
+    }
+    const auto value = byName.find(AsciiUpper(text.substr(open + 1, end - open - 1)));
+    if (value != byName.end()) {
+      out.append(text, copied, open - copied);
+      out += value->second;
+      copied = end + 1;
+    }
+    open = text.find('<', end + 1);
+  }
+  out.append(text, copied, std::string::npos);
+  return out;
+}
 
 bool VariableTakesSuffix(const std::string& text, std::size_t end) {
   if (end >= text.size()) return false;
@@ -256,14 +284,7 @@ std::string PathVariables::Expand(const std::string& input, const std::string& s
                                   bool generic) {
   std::string text = input;
   if (text.find('<') != std::string::npos) {
-    if (generic && !genericValues_.empty()) {
-      for (const std::string& name : SelfDelimitedList::Fields(SelfDelimitedList::Names(genericValues_))) {
-        if (name.empty()) continue;
-        const std::string value = SelfDelimitedList::Value(genericValues_, name, "", "");
-        ReplaceVariable(
-            text, "<" + name + ">", [&] { return value; }, "");
-      }
-    }
+    if (generic && !genericValues_.empty()) text = ReplaceGenericTokens(text, genericValues_);
     text = ExpandDateToken(text, host_.Now());
     ReplaceNameVariables(text);
     const std::string beforeFolders = text;

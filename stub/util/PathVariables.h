@@ -47,6 +47,11 @@ class PathVariables {
   std::optional<std::string> originExe_, originFolder_;
 };
 
+// Each "<name>" token of the text whose name (any case) the name=value list holds becomes
+// its value, in one pass from the left: values put in are not scanned again, so a hostile
+// list cannot make the text grow beyond one value per token.
+std::string ReplaceGenericTokens(const std::string& text, const std::string& values);
+
 // Whether the value of a variable that ends just before `end` gets the suffix: not at the
 // end of the text, not before a blank, not before the separator of a list text (a
 // character equal to the text's first and last that is neither "<" nor a letter).

@@ -236,4 +236,31 @@ TEST_F(Variables, PartialAndGenericExpansion) {
   EXPECT_EQ(variables.Expand("<Product>", "\\", false, true, false), "<Product>");
 }
 
+TEST(GenericTokens, OnePassWithoutRescanningValues) {
+  const struct {
+    const char* text;
+    const char* values;
+    const char* expanded;
+  } cases[] = {
+      {"<a>-<B>-<c>", "|A=1|b=two|", "1-two-<c>"},
+      {"<<a>>", "|a=x|", "<x>"},                       // the innermost token counts
+      {"<a", "|a=x|", "<a"},                            // no closing ">"
+      {"<a><b>", "|a=<b><b>|b=<a><a>|", "<b><b><a><a>"},  // values are not expanded again
+      {"<a>", "|a=1|a=2|", "1"},                        // the first field of a name wins
+      {"<>", "|=x|", "<>"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(stub::ReplaceGenericTokens(c.text, c.values), c.expanded) << c.text;
+  }
+  // Values that name each other grow the text by one value per token, not exponentially.
+  std::string values = "|", text, expanded;
+  for (int i = 0; i < 40; ++i) {
+    const std::string next = "<v" + std::to_string(i + 1) + ">";
+    values += "v" + std::to_string(i) + "=" + next + next + "|";
+    text += "<v" + std::to_string(i) + ">";
+    expanded += next + next;
+  }
+  EXPECT_EQ(stub::ReplaceGenericTokens(text, values), expanded);
+}
+
 }  // namespace
