@@ -100,8 +100,21 @@ class AgentPlatformWin : public AgentPlatform {
     return window && PostMessageA(window, message, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam));
   }
   bool TerminateProgram(const std::string& program) override { return stub::TerminateProgram(program); }
+  // Starts the program as WinExec would, but without WinExec's wait until the new process
+  // is idle: the agent's launcher sleeps for its /WAIT= seconds first, and this window
+  // must go on (and end) meanwhile, or the new copy finds it still running and gives up.
   bool Start(const std::string& commandLine, bool shown) override {
-    return WinExec(commandLine.c_str(), shown ? SW_SHOWNORMAL : SW_HIDE) > 31;
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = static_cast<WORD>(shown ? SW_SHOWNORMAL : SW_HIDE);
+    PROCESS_INFORMATION process{};
+    std::string command = commandLine;
+    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+      return false;
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return true;
   }
   bool RunPackage(const std::string& packagePath, const std::string& agentName, bool foreground,
                   const std::string& extraText) override {
