@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <string>
 
+#include "../../wine/TestProgramConfig.h"
+
 namespace {
 
 std::string g_folder, g_report, g_mode;
@@ -27,30 +29,6 @@ void Report(const std::string& line) {
     std::fprintf(f, "%s\n", line.c_str());
     std::fclose(f);
   }
-}
-
-std::string Setting(const std::string& config, const std::string& key) {
-  const std::string wanted = key + "=";
-  std::size_t at = 0;
-  while (at < config.size()) {
-    std::size_t end = config.find('\n', at);
-    if (end == std::string::npos) end = config.size();
-    std::string line = config.substr(at, end - at);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.compare(0, wanted.size(), wanted) == 0) return line.substr(wanted.size());
-    at = end + 1;
-  }
-  return std::string();
-}
-
-std::string ReadConfig() {
-  std::string data;
-  if (FILE* f = std::fopen((g_folder + "product.cfg").c_str(), "rb")) {
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) data.append(buffer, n);
-    std::fclose(f);
-  }
-  return data;
 }
 
 std::string Numbers(WPARAM wParam, LPARAM lParam) {
@@ -88,13 +66,10 @@ LRESULT CALLBACK OwnedProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
-  char path[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, path, MAX_PATH);
-  g_folder = path;
-  g_folder = g_folder.substr(0, g_folder.find_last_of('\\') + 1);
-  const std::string config = ReadConfig();
-  g_report = Setting(config, "report");
-  g_mode = Setting(config, "mode");
+  g_folder = testprog::OwnFolder();
+  const std::string config = testprog::ReadWholeFile(g_folder + "product.cfg");
+  g_report = testprog::Setting(config, "report");
+  g_mode = testprog::Setting(config, "mode");
   g_startTicks = GetTickCount();
 
   WNDCLASSA wc{};
