@@ -43,7 +43,7 @@ def main(demo, win_build):
 
 if __name__ == "__main__":
     try:
-        main(Path(sys.argv[1]), sys.argv[2])
+        main(Path(sys.argv[1]).resolve(), str(Path(sys.argv[2]).resolve()))
     except (w.HarnessError, httpservers.ServerError) as error:
         print(f"demo: {error}", file=sys.stderr)
         sys.exit(1)
