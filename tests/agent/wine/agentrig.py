@@ -246,6 +246,7 @@ class AgentTest(tp.StubTest):
     def tearDown(self):
         self.inst.stop_product()
         super().tearDown()
+        self.h.reg_delete(AGENT_KEY)  # other areas' tests expect no test mode
 
     @contextlib.contextmanager
     def installation(self, name):
