@@ -27,11 +27,6 @@ constexpr unsigned kVolumeWaitMs = 500;
 
 bool g_saveErrorShown = false;
 
-void ReplaceAll(std::string& text, const std::string& what, const std::string& with) {
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
-    text.replace(at, what.size(), with);
-}
-
 bool EndsWithNoCase(const std::string& text, const std::string& suffix) {
   return text.size() >= suffix.size() && AsciiEqualsNoCase(text.substr(text.size() - suffix.size()), suffix);
 }
@@ -338,8 +333,7 @@ ExtractionResult ExtractPackage(const ExtractionRequest& request, ExtractionHost
     const std::string next = VolumeName(base, number + 1);
     if (request.forcePrompt || !host.FileExists(next)) {
       host.EjectDisk(volume);
-      std::string prompt = request.diskPrompt;
-      ReplaceAll(prompt, "<DISK_NUM>", std::to_string(number + 1));
+      const std::string prompt = ReplaceAll(request.diskPrompt, "<DISK_NUM>", std::to_string(number + 1));
       bool answer;
       do {
         answer = host.AskForDisk(prompt);

@@ -5,15 +5,6 @@
 
 namespace stub {
 
-namespace {
-
-void ReplaceAll(std::string& text, const std::string& what, const std::string& with) {
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
-    text.replace(at, what.size(), with);
-}
-
-}  // namespace
-
 bool TempSpaceOk(double required, double free, bool folderExists) { return required < free && folderExists; }
 
 std::string TempSpaceQuestion(const std::string& folder, double required, double free, bool showNotice,
@@ -24,10 +15,9 @@ std::string TempSpaceQuestion(const std::string& folder, double required, double
   if (message.empty()) return message;
   message += LangText("s4") + LangText("s5") + LangText("s6");
   const std::string drive = folder.empty() ? std::string(":") : AsciiUpper(folder.substr(0, 1)) + ":";
-  ReplaceAll(message, "<DRIVE>", drive);
-  ReplaceAll(message, "<SPACE_REQ>", megabytes(required));
-  ReplaceAll(message, "<SPACE_AVAIL>", megabytes(free));
-  return message;
+  message = ReplaceAll(message, "<DRIVE>", drive);
+  message = ReplaceAll(message, "<SPACE_REQ>", megabytes(required));
+  return ReplaceAll(message, "<SPACE_AVAIL>", megabytes(free));
 }
 
 char ChooseAlternativeDrive(const std::vector<DriveSpace>& drives) {

@@ -114,6 +114,8 @@ class UpdateSettings {
   std::string TestModeURL();
   // TestMode is "1" and TestModeDate names the given day.
   bool TestModeActiveOn(const LocalDateTime& today);
+  // The same for the host's today.
+  bool TestModeActiveToday() { return TestModeActiveOn(host_.Now()); }
 
  private:
   std::string Text(const std::string& file, const char* section, const char* key, const std::string& def);

@@ -48,4 +48,11 @@ bool ParseInt64(const std::string& text, std::int64_t& value) {
   return true;
 }
 
+std::string ReplaceAll(std::string text, const std::string& what, const std::string& with) {
+  if (what.empty()) return text;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
+    text.replace(at, what.size(), with);
+  return text;
+}
+
 }  // namespace stub

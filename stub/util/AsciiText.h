@@ -16,5 +16,8 @@ std::string TrimBlanks(const std::string& text);
 // Decimal text to a 64-bit integer: optional blanks and sign, digits, nothing else; false
 // (value untouched) for anything else, including an empty text and overflow.
 bool ParseInt64(const std::string& text, std::int64_t& value);
+// Every occurrence of what (exact case, left to right) replaced by with; an empty what
+// changes nothing.
+std::string ReplaceAll(std::string text, const std::string& what, const std::string& with);
 
 }  // namespace stub

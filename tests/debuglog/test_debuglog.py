@@ -28,8 +28,15 @@ class DebugLogTest(unittest.TestCase):
             with self.subTest(name):
                 exe = self.h.copy_stub(self.work / name)
                 w.append_package(exe, **package)
-                self.assertEqual(self.h.run_stub(exe), 0)
-        self.assertEqual(sorted(p.name for p in self.work.iterdir()), sorted(cases))
+                if package.get("is_agent"):
+                    # An agent runs until it is told to stop.
+                    run = self.h.start_stub(exe)
+                    self.h.stop_agent(".AutoUpdate." + exe.stem)
+                    self.assertEqual(run.wait(20), 0)
+                else:
+                    self.assertEqual(self.h.run_stub(exe), 0)
+        # The agent's update-info and original-setup files (".info", ".original"), but no log.
+        self.assertEqual(sorted(p.name for p in self.work.iterdir() if not p.name.startswith(".")), sorted(cases))
 
     def test_long_trace_text_arrives_whole(self):
         exe = self.h.copy_stub(self.work / "setup.exe")
@@ -46,7 +53,9 @@ class DebugLogTest(unittest.TestCase):
         w.append_package(exe, config=("http://", ".info", "agent.exe", "", ""), is_agent=True,
                          flags=w.FLAG_AGENT_LOGGING)
         with self.h.trace_viewer() as viewer:
-            self.assertEqual(self.h.run_stub(exe), 0)
+            run = self.h.start_stub(exe)
+            self.h.stop_agent(".AutoUpdate.X_agent")
+            self.assertEqual(run.wait(20), 0)
         self.assertIn(" ==== ThisIs_AutoUpdateProg=TRUE", viewer.lines()[1])
         self.assertTrue(self.h.wait_until(lambda: not exe.exists(), 15), "running agent did not delete itself")
         self.assertFalse((self.work / "X_X_agent.log").exists())

@@ -104,10 +104,11 @@ class StartupTest(unittest.TestCase):
         with self.h.trace_viewer() as viewer:
             self.assertEqual(self.h.run_stub(exe, "/TRANSIENT=abc /DELAY=5"), 0)
             self.assertTrue(copy.exists())
-            # The copy runs with the passed-on switches, one timer step, then ends.
+            # The copy runs with the passed-on switches until it is told to stop.
             start = viewer.wait_for("X_agent.exe\" /TRANSIENTx=abc /SleepX=5<")
             self.assertIn("==== STUB START ====>", start)
             viewer.wait_for("X_agent.exe\" /TRANSIENTx=abc /SleepX=5<", timeout=1)
+            self.h.stop_agent(".AutoUpdate.X_agent")
             self.assertTrue(self.h.wait_until(lambda: sum("STUB END" in l for l in viewer.lines()) == 2, 10),
                             viewer.lines())
         self.assertIn(" CreateAndRun_X_Exe-2", "\n".join(viewer.lines()))

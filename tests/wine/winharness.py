@@ -41,6 +41,7 @@ TRACE_VIEWER_EXE = "tests/wine/traceviewer.exe"
 MESSAGE_RECORDER_EXE = "tests/wine/msgrecorder.exe"
 RAW_RUN_EXE = "tests/wine/rawrun.exe"
 WINDOW_TEXT_EXE = "tests/wine/windowtext.exe"
+AGENT_CONTROLLER_EXE = "tests/agent/agentctl.exe"
 
 
 class HarnessError(RuntimeError):
@@ -419,6 +420,20 @@ class Harness:
         self.work_root.mkdir(parents=True, exist_ok=True)
         return subprocess.Popen(["wine", str(self.program(RAW_RUN_EXE))], env=env, cwd=str(self.work_root),
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def stop_agent(self, window_class, ticks=0, timeout=20):
+        """Tells the running update agent whose main window has this class (".AutoUpdate."
+        + its file name without extension) to end after `ticks` timer ticks (message
+        0x463), through the agent controller, which waits up to `timeout` seconds for the
+        window. A running agent otherwise runs until its window is closed."""
+        out = self.work_root / f"stop-agent-{time.time_ns()}.txt"
+        code, _ = self.run_capture(self.program(AGENT_CONTROLLER_EXE),
+                                   [window_class, f"find:{timeout}", f"stop:{ticks}", "exit", windows_path(out),
+                                    windows_path(out.with_suffix(".stop"))], timeout=timeout + 30)
+        lines = out.read_text().splitlines() if out.exists() else []
+        out.unlink(missing_ok=True)
+        if code != 0 or lines:
+            raise HarnessError(f"could not stop the agent {window_class}: {code} {lines}")
 
     def kill_programs_in(self, folder):
         """Ends every wine process whose program lies in folder, a Linux folder or a Windows

@@ -26,11 +26,6 @@ namespace {
 constexpr std::size_t kMaxSignature = 10000;  // a code signature cut off the agent copy
 inline const char* kCancelled = "!";          // the user declined: no message
 
-void ReplaceAll(std::string& text, const std::string& what, const std::string& with) {
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
-    text.replace(at, what.size(), with);
-}
-
 // The stub itself marked as agent: cut at its end pointer when a signature (shorter than
 // 10,000 bytes) follows the package, with the trailer's IsAgent byte (5 from the end) set.
 void WriteStubAgentCopy(const std::string& agentName) {
@@ -78,8 +73,8 @@ void RunDownloadPackage(const std::string& workingFolder, const std::string& sou
   if (!FileExists(setupFile)) {
     SetProgressLabel(MainWindow().statusText, LangText("s10"), LangFontName(), LangCharset(), LangFontSize());
     if (own.ConfirmDownload() && !hidden) {
-      std::string question = LangText("s11");
-      ReplaceAll(question, "<SIZE>", MegabytesText(SetupFileSize(own.DownloadField(4))));
+      const std::string question =
+          ReplaceAll(LangText("s11"), "<SIZE>", MegabytesText(SetupFileSize(own.DownloadField(4))));
       if (!MsgBoxConfirm(0, question, LangText("Confirm"), LangCharset(), LangText("BtnText"), 0)) error = kCancelled;
     }
     std::string reason;

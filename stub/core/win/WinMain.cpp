@@ -4,6 +4,7 @@
 #include "core/win/PackageRun.h"
 #include "core/win/StubStartup.h"
 #include "ui/win/UiHooks.h"
+#include "update/win/AgentWin.h"
 #include "update/win/UpdateSettingsWin.h"
 #include "util/win/TraceViewerSink.h"
 
@@ -13,6 +14,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   stub::InstallUserInterface();
   stub::InstallUpdateSettings();
   stub::InstallPackageRunner();
+  stub::InstallUpdateAgent();
   return stub::RunStub();
 }
 

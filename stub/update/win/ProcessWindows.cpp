@@ -5,7 +5,10 @@
 #include <vector>
 
 #include "update/MainWindowChoice.h"
+#include "update/win/TaskList.h"
 #include "util/AsciiText.h"
+#include "util/PathText.h"
+#include "util/win/SystemQueries.h"
 
 namespace stub {
 
@@ -73,12 +76,40 @@ BOOL CALLBACK CollectWindow(HWND window, LPARAM param) {
   return TRUE;
 }
 
+// From version 6.2 on the task list names the processes, by file name only. When it
+// cannot be run or lists nothing, the process snapshot serves instead.
+std::vector<DWORD> MainWindowCandidates(const std::string& program) {
+  const WindowsVersionFacts version = QueryWindowsVersionFacts();
+  const bool fromTaskList = version.platform == WindowsPlatform::NT &&
+                            (version.major > 6 || (version.major == 6 && version.minor >= 2));
+  std::vector<TaskListEntry> entries;
+  if (fromTaskList && TaskListProcesses(entries)) {
+    std::vector<DWORD> ids;
+    const std::string wanted = CleanProgramPath(program);
+    if (!wanted.empty())
+      for (std::uint32_t id : TaskListProcessesNamed(entries, FileNamePart(wanted))) ids.push_back(id);
+    return ids;
+  }
+  return ProcessesOf(program);
+}
+
 }  // namespace
 
 bool IsProcessRunning(const std::string& program) { return !ProcessesOf(program).empty(); }
 
+bool TerminateProgram(const std::string& program) {
+  bool terminated = false;
+  for (DWORD id : ProcessesOf(program)) {
+    HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, id);
+    if (!process) continue;
+    if (TerminateProcess(process, 0)) terminated = true;
+    CloseHandle(process);
+  }
+  return terminated;
+}
+
 HWND FindMainWindow(const std::string& program) {
-  const std::vector<DWORD> ids = ProcessesOf(program);
+  const std::vector<DWORD> ids = MainWindowCandidates(program);
   if (ids.empty()) return nullptr;
   WindowCollection collection{ids.front(), {}};
   EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&collection));

@@ -22,38 +22,12 @@
 #include <string>
 #include <vector>
 
+#include "../../wine/TestProgramConfig.h"
+
 namespace {
 
-std::string OwnFolder() {
-  char path[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string folder = path;
-  return folder.substr(0, folder.find_last_of('\\') + 1);
-}
-
-std::string Setting(const std::string& config, const std::string& key) {
-  const std::string wanted = key + "=";
-  std::size_t at = 0;
-  while (at < config.size()) {
-    std::size_t end = config.find('\n', at);
-    if (end == std::string::npos) end = config.size();
-    std::string line = config.substr(at, end - at);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.compare(0, wanted.size(), wanted) == 0) return line.substr(wanted.size());
-    at = end + 1;
-  }
-  return std::string();
-}
-
-std::string ReadFile(const std::string& path) {
-  std::string data;
-  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-    char buffer[65536];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) data.append(buffer, n);
-    std::fclose(f);
-  }
-  return data;
-}
+using testprog::OwnFolder;
+using testprog::Setting;
 
 unsigned Fnv1a(const std::string& path) {
   unsigned hash = 2166136261u;
@@ -129,7 +103,7 @@ int main(int argc, char** argv) {
     return ShowDialog(argv[2], static_cast<unsigned>(std::atoi(argv[3])));
 
   const std::string folder = OwnFolder();
-  const std::string config = ReadFile(folder + "engine.cfg");
+  const std::string config = testprog::ReadWholeFile(folder + "engine.cfg");
   const std::string commandLine = GetCommandLineA();
   const std::string threadId = StubThreadId(commandLine);
   const std::string atomName = "AutoUpdateAtomTokenByBrisel_" + threadId;

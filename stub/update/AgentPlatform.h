@@ -1,0 +1,93 @@
+// What the update agent asks of the system: its window and the notification target, the
+// dialogs, the transfers, files, processes and the package runner. The Windows binding
+// implements it over Win32 (update/win/AgentPlatformWin.h); the native tests supply a
+// made-up one.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace stub {
+
+// A message box: ownerMode 0 puts the caption into the text as a bold header, 1 shows
+// it plain, 2 also disables the Close command.
+struct AgentBox {
+  int ownerMode = 0;
+  std::string text;
+  std::string caption;
+  int charset = 0;
+  std::string buttons;  // button-set list
+};
+
+// The notice window of a new version.
+struct AgentNoticeWindow {
+  std::string caption, buttonLabel;
+  int charset = 0, fontSize = 8;
+  std::string fontFace;
+  int width = 360, height = 360;
+  std::string link;  // opened by the button
+  std::string text;
+};
+
+struct AgentTransfer {
+  std::string error;          // empty on success
+  std::string body;           // the data, when no target file was given
+  bool targetWritten = false;  // the target file holds the whole transfer
+};
+
+class AgentPlatform {
+ public:
+  virtual ~AgentPlatform() = default;
+
+  // ---- time
+  virtual std::uint32_t TickCountMs() = 0;  // milliseconds, wrapping
+  virtual void Wait(unsigned ms) = 0;       // windows stay responsive meanwhile
+
+  // ---- the agent's window; posting to other windows
+  virtual std::uintptr_t OwnWindow() = 0;
+  virtual void ShowOwnWindow(bool shown) = 0;
+  virtual void PostQuit() = 0;           // ends the message loop
+  virtual void DestroyOwnWindow() = 0;  // posts the destroy message: the agent ends
+  virtual void Post(std::uintptr_t window, unsigned message, std::uintptr_t wParam, std::intptr_t lParam) = 0;
+
+  // ---- dialogs and the progress display
+  virtual void SetBoxFont(const std::string& face, int size, int charset) = 0;
+  virtual bool Confirm(const AgentBox& box) = 0;  // true for Yes
+  virtual void Attention(const AgentBox& box) = 0;
+  virtual void Error(const AgentBox& box) = 0;
+  virtual bool ShowNotice(const AgentNoticeWindow& notice) = 0;  // false when nothing was shown
+  virtual void SetProgressLabel(const std::string& text, const std::string& face, int charset, int size) = 0;
+  virtual void Progress(int mode, int maximum) = 0;  // the display's driver: 0 start, 1 step
+
+  // ---- transfers
+  virtual bool InternetConnected(std::string& reason) = 0;
+  virtual std::int64_t HttpFileSize(const std::string& url) = 0;  // -1 when unknown
+  // target empty: the data come back in body. withOwner: the agent's window is the
+  // transfer's owner (shown while it runs).
+  virtual AgentTransfer HttpDownload(bool withOwner, const std::string& url, const std::string& target) = 0;
+  virtual void ClearDownloadAbort() = 0;
+  virtual bool DownloadAborted() = 0;
+
+  // ---- files
+  virtual bool FileExists(const std::string& path) = 0;
+  virtual std::int64_t FileSize(const std::string& path) = 0;
+  virtual bool ReadFile(const std::string& path, std::string& data) = 0;
+  virtual bool WriteFile(const std::string& path, const std::string& data) = 0;
+  virtual void RemoveFile(const std::string& path) = 0;
+  // The configuration token (scrambled) of the package file; false when it is no package.
+  virtual bool PackageToken(const std::string& path, std::string& token) = 0;
+
+  // ---- processes
+  virtual bool IsProcessRunning(const std::string& program) = 0;
+  // Posts to the main window of the program's process; false when there is none.
+  virtual bool PostToMainWindow(const std::string& program, unsigned message, std::uintptr_t wParam,
+                                std::intptr_t lParam) = 0;
+  virtual bool TerminateProgram(const std::string& program) = 0;  // exit code 0
+  virtual bool Start(const std::string& commandLine, bool shown) = 0;
+  // Runs the package in the working folder, which is deleted afterwards; true when its
+  // engine reported completion.
+  virtual bool RunPackage(const std::string& packagePath, const std::string& agentName, bool foreground,
+                          const std::string& extraText) = 0;
+  virtual std::string EnvironmentText(const std::string& name) = 0;
+};
+
+}  // namespace stub

@@ -1,0 +1,30 @@
+// A test double of "tasklist.exe" (wine's own prints nothing): lists the running
+// processes by file name as "tasklist.exe /FO csv" does, and records each call with its
+// arguments in "tasklist.calls" beside itself.
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include <cstdio>
+#include <string>
+
+int main() {
+  char path[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, path, MAX_PATH);
+  std::string calls = path;
+  calls = calls.substr(0, calls.find_last_of('\\') + 1) + "tasklist.calls";
+  if (FILE* f = std::fopen(calls.c_str(), "ab")) {
+    std::fprintf(f, "%s\n", GetCommandLineA());
+    std::fclose(f);
+  }
+
+  std::printf("\"Image Name\",\"PID\",\"Session Name\",\"Session#\",\"Mem Usage\"\r\n");
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return 1;
+  PROCESSENTRY32 entry;
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
+    std::printf("\"%s\",\"%lu\",\"Console\",\"1\",\"1,024 K\"\r\n", entry.szExeFile,
+                static_cast<unsigned long>(entry.th32ProcessID));
+  CloseHandle(snapshot);
+  return 0;
+}
