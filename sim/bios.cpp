@@ -14,8 +14,14 @@ namespace kebsim {
 namespace {
 
 // Error codes of the NVRAM service.
-enum : uint16_t { kNvEnumNotFound = 1, kNvTokenNotFound = 2, kNvIllegalToken = 3,
-                  kNvMediaMissing = 4, kNvBufferSmall = 5, kNvIncomplete = 7 };
+enum : uint16_t {
+  kNvEnumNotFound = 1,
+  kNvTokenNotFound = 2,
+  kNvIllegalToken = 3,
+  kNvMediaMissing = 4,
+  kNvBufferSmall = 5,
+  kNvIncomplete = 7
+};
 
 void Fail(BiosCall& c, uint16_t code, uint8_t status = 1) {
   c.status = status;
@@ -57,7 +63,7 @@ void ServeFu(Machine& m, BiosCall& c) {
   uint16_t sector = Load<uint16_t>(&c.ctrlIn[ctl::kServiceCode]);
   bool eraseFirst = c.ctrlIn[9] & 1;
   size_t sectors = m.flash.size() / m.sectorSize;
-  if (sector >= sectors) return Fail(c, 0x100);       // programming error: no such sector
+  if (sector >= sectors) return Fail(c, 0x100);                 // programming error: no such sector
   if (m.protectedSectors.count(sector)) return Fail(c, 0x200);  // permission failure
   if (c.dataIn.empty() || c.dataIn.size() > m.sectorSize) return Fail(c, 1);
   auto first = m.flash.begin() + static_cast<long>(size_t(sector) * m.sectorSize);
@@ -256,16 +262,26 @@ void ServeBios(Machine& m, BiosCall& c) {
   c.errorCode = 0;
   if (!m.services.count(sig)) return Fail(c, 0, 3);
   switch (sig) {
-    case kSigVRXBS: return ServeBs(m, c, code);
-    case kSigVRXFA: return ServeFa(m, c, code);
-    case kSigVRXFU: return ServeFu(m, c);
-    case kSigVRXNV: return ServeNv(m, c, code);
-    case kSigVRXQD: return ServeQd(m, c, code);
-    case kSigVRXOD: return ServeOd(m, c, code);
-    case kSigVRXFI: return ServeFi(m, c, code);
-    case kSigVRXAC: return ServeAc(m, c, code);
-    case kSigVRXCC: return;  // present, without functions of its own here
-    default: return Fail(c, 0, 3);
+    case kSigVRXBS:
+      return ServeBs(m, c, code);
+    case kSigVRXFA:
+      return ServeFa(m, c, code);
+    case kSigVRXFU:
+      return ServeFu(m, c);
+    case kSigVRXNV:
+      return ServeNv(m, c, code);
+    case kSigVRXQD:
+      return ServeQd(m, c, code);
+    case kSigVRXOD:
+      return ServeOd(m, c, code);
+    case kSigVRXFI:
+      return ServeFi(m, c, code);
+    case kSigVRXAC:
+      return ServeAc(m, c, code);
+    case kSigVRXCC:
+      return;  // present, without functions of its own here
+    default:
+      return Fail(c, 0, 3);
   }
 }
 

@@ -8,9 +8,9 @@
 namespace kebsim {
 
 struct BiosCall {
-  Bytes ctrlIn;            // copy of the caller's control input
-  Bytes dataIn;            // copy of the caller's data input
-  Bytes dataOut;           // starts as the caller's data output; written back afterwards
+  Bytes ctrlIn;   // copy of the caller's control input
+  Bytes dataIn;   // copy of the caller's data input
+  Bytes dataOut;  // starts as the caller's data output; written back afterwards
   uint32_t signatureOut = 0;
   uint8_t status = 0;      // general status (0 success, 1 BIOS error, 3 not supported)
   uint16_t errorCode = 0;  // service-specific error code

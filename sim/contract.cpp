@@ -14,11 +14,11 @@ namespace {
 constexpr uint32_t kCtrlSize = 1024;
 
 enum class Code : uint8_t {
-  kExactly,     // the given value
-  kAny,         // anything (the service check asks for any signature)
-  kOdd,         // reading a power-off management interval: 2i - 1
-  kEvenFromTwo, // writing one: 2i
-  kSector,      // any, but checked: sector number in bytes 6-7, byte 8 zero, only bit 0 of byte 9
+  kExactly,      // the given value
+  kAny,          // anything (the service check asks for any signature)
+  kOdd,          // reading a power-off management interval: 2i - 1
+  kEvenFromTwo,  // writing one: 2i
+  kSector,       // any, but checked: sector number in bytes 6-7, byte 8 zero, only bit 0 of byte 9
 };
 
 enum class Size : uint8_t {
@@ -30,11 +30,11 @@ enum class Size : uint8_t {
 
 enum class Content : uint8_t {
   kAny,
-  kZero,          // cleared
-  kLengthWord,    // its own length in the first 16 bits, the rest cleared
-  kTokenWrite,    // length word 8, a 16-bit value, four bytes of zero
-  kFlashInfoIn,   // length word 268, two 32-bit parameters, the rest cleared
-  kBootOrder,     // length word, the value 1, byte pairs, 0xFFFF at the end
+  kZero,         // cleared
+  kLengthWord,   // its own length in the first 16 bits, the rest cleared
+  kTokenWrite,   // length word 8, a 16-bit value, four bytes of zero
+  kFlashInfoIn,  // length word 268, two 32-bit parameters, the rest cleared
+  kBootOrder,    // length word, the value 1, byte pairs, 0xFFFF at the end
 };
 
 struct Data {
@@ -96,11 +96,16 @@ const Contract kContracts[] = {
 
 bool CodeMatches(const Contract& c, uint32_t code) {
   switch (c.codeRule) {
-    case Code::kExactly: return code == c.code;
-    case Code::kAny: return true;
-    case Code::kOdd: return code % 2 == 1;
-    case Code::kEvenFromTwo: return code >= 2 && code % 2 == 0;
-    case Code::kSector: return true;
+    case Code::kExactly:
+      return code == c.code;
+    case Code::kAny:
+      return true;
+    case Code::kOdd:
+      return code % 2 == 1;
+    case Code::kEvenFromTwo:
+      return code >= 2 && code % 2 == 0;
+    case Code::kSector:
+      return true;
   }
   return false;
 }
@@ -176,8 +181,7 @@ std::string ContractRefusal(const Contract& c, const WireRequest& rq) {
   uint16_t gotIn = Load<uint16_t>(in + ctl::kAllocLen), gotOut = Load<uint16_t>(out + ctl::kAllocLen);
   if (gotIn != static_cast<uint16_t>(allocIn))
     return "control input usAllocatedLength " + Num(gotIn) + ", expected " + Num(static_cast<uint16_t>(allocIn));
-  if (gotOut != c.allocOut)
-    return "control output usAllocatedLength " + Num(gotOut) + ", expected " + Num(c.allocOut);
+  if (gotOut != c.allocOut) return "control output usAllocatedLength " + Num(gotOut) + ", expected " + Num(c.allocOut);
   if (!Cleared(in, static_cast<uint32_t>(ctl::kParam) + c.paramBytes, kCtrlSize))
     return "control input not cleared behind its parameter area of " + Num(c.paramBytes) + " bytes";
   if (rq.useMap != c.useMap) return "ulUseMap " + Num(rq.useMap) + ", expected " + Num(c.useMap);

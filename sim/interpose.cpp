@@ -242,21 +242,13 @@ KEBSIM_EXPORT int close(int fd) {
   return real_close(fd);
 }
 
-KEBSIM_EXPORT FILE* fopen(const char* path, const char* mode) {
-  return FopenCommon(path, mode, false);
-}
+KEBSIM_EXPORT FILE* fopen(const char* path, const char* mode) { return FopenCommon(path, mode, false); }
 
-KEBSIM_EXPORT FILE* fopen64(const char* path, const char* mode) {
-  return FopenCommon(path, mode, true);
-}
+KEBSIM_EXPORT FILE* fopen64(const char* path, const char* mode) { return FopenCommon(path, mode, true); }
 
-KEBSIM_EXPORT int stat(const char* path, struct stat* buf) {
-  return StatCommon(path, buf, true);
-}
+KEBSIM_EXPORT int stat(const char* path, struct stat* buf) { return StatCommon(path, buf, true); }
 
-KEBSIM_EXPORT int lstat(const char* path, struct stat* buf) {
-  return StatCommon(path, buf, false);
-}
+KEBSIM_EXPORT int lstat(const char* path, struct stat* buf) { return StatCommon(path, buf, false); }
 
 KEBSIM_EXPORT int stat64(const char* path, struct stat64* buf) {
   return StatCommon(path, reinterpret_cast<struct stat*>(buf), true);
@@ -281,12 +273,8 @@ KEBSIM_EXPORT int access(const char* path, int mode) {
 }
 
 // Entry points of programs built against older C libraries.
-KEBSIM_EXPORT int __xstat(int, const char* path, struct stat* buf) {
-  return StatCommon(path, buf, true);
-}
-KEBSIM_EXPORT int __lxstat(int, const char* path, struct stat* buf) {
-  return StatCommon(path, buf, false);
-}
+KEBSIM_EXPORT int __xstat(int, const char* path, struct stat* buf) { return StatCommon(path, buf, true); }
+KEBSIM_EXPORT int __lxstat(int, const char* path, struct stat* buf) { return StatCommon(path, buf, false); }
 KEBSIM_EXPORT int __xstat64(int, const char* path, struct stat64* buf) {
   return StatCommon(path, reinterpret_cast<struct stat*>(buf), true);
 }

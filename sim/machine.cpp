@@ -57,13 +57,17 @@ bool TokenWrite(Machine& m, const Token& t, const uint8_t* in, size_t n) {
     return true;
   }
   uint16_t v = 0;
-  if (n >= 2) v = Load<uint16_t>(in);
-  else if (n == 1) v = in[0];
+  if (n >= 2)
+    v = Load<uint16_t>(in);
+  else if (n == 1)
+    v = in[0];
   for (unsigned i = 0; i < t.width; ++i) {
     unsigned bit = t.startBit + i;
     uint8_t mask = static_cast<uint8_t>(1u << (bit % 8));
-    if (v & (1u << i)) img[bit / 8] |= mask;
-    else img[bit / 8] &= static_cast<uint8_t>(~mask);
+    if (v & (1u << i))
+      img[bit / 8] |= mask;
+    else
+      img[bit / 8] &= static_cast<uint8_t>(~mask);
   }
   return true;
 }
@@ -160,23 +164,21 @@ Machine DefaultMachine() {
   m.oemTmpSize = 512;
   m.txtStatus = 0;
   m.dormixDevice = {0x0A, 0, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08};
-  for (unsigned i = 1; i <= 4; ++i)
-    m.intervals[i] = {static_cast<uint8_t>(i), 0, 8, 0, 17, 30, 0x1F};
-  m.services = {kSigVRXBS, kSigVRXCC, kSigVRXFU, kSigVRXFA, kSigVRXOD,
-                kSigVRXNV, kSigVRXFI, kSigVRXAC, kSigVRXQD};
+  for (unsigned i = 1; i <= 4; ++i) m.intervals[i] = {static_cast<uint8_t>(i), 0, 8, 0, 17, 30, 0x1F};
+  m.services = {kSigVRXBS, kSigVRXCC, kSigVRXFU, kSigVRXFA, kSigVRXOD, kSigVRXNV, kSigVRXFI, kSigVRXAC, kSigVRXQD};
   m.flashInfoCount = 2;
   m.flashInfo.assign(264, 0);
   for (size_t i = 0; i < 264; ++i) m.flashInfo[i] = static_cast<uint8_t>(i);
   m.biosArea = DefaultBiosArea();
 
-  m.smbios["0.0"] = SmbiosStructure(
-      0, {1, 2, 0x00, 0xE8, 3, 0x0F, 0x80, 0, 0, 0, 0, 0, 0, 0, 0x01, 0x00, 1, 2, 0xFF, 0xFF},
-      {"Simulated Firmware", "V1.20.0", "12/01/2026"});
+  m.smbios["0.0"] =
+      SmbiosStructure(0, {1, 2, 0x00, 0xE8, 3, 0x0F, 0x80, 0, 0, 0, 0, 0, 0, 0, 0x01, 0x00, 1, 2, 0xFF, 0xFF},
+                      {"Simulated Firmware", "V1.20.0", "12/01/2026"});
   Bytes sys = {1, 2, 3, 4};
   for (int i = 0; i < 16; ++i) sys.push_back(static_cast<uint8_t>(0x10 + i));
   sys.insert(sys.end(), {6, 5, 6});
-  m.smbios["1.0"] = SmbiosStructure(1, sys, {"Simulated Maker", "Sim Server S1", "1.0",
-                                            "SIM0001", "SKU-1", "Sim Family"});
+  m.smbios["1.0"] =
+      SmbiosStructure(1, sys, {"Simulated Maker", "Sim Server S1", "1.0", "SIM0001", "SKU-1", "Sim Family"});
   m.smbios["2.0"] = SmbiosStructure(2, {1, 2, 3, 4}, {"Simulated Maker", "Board B1", "1.0", "BRD0001"});
   m.smbios["3.0"] = SmbiosStructure(3, {1, 0x17, 2, 3, 4, 3, 3, 3, 2}, {"Simulated Maker", "1.0", "CHS0001", "ASSET1"});
   m.smbios["130.0"] = SmbiosStructure(130, {0x01, 0x02, 0x03, 0x04}, {});

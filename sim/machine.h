@@ -16,8 +16,8 @@ using Bytes = std::vector<uint8_t>;
 using BootOrder = std::vector<std::pair<uint8_t, uint8_t>>;
 
 struct NvMedia {
-  Bytes image;           // current content
-  Bytes defaults;        // content restored by "load defaults"
+  Bytes image;              // current content
+  Bytes defaults;           // content restored by "load defaults"
   bool checksummed = true;  // last byte keeps the byte sum of the image at zero
 };
 
@@ -30,12 +30,12 @@ struct Token {
 
 // One injected failure. Unset fields are -1; `remaining` -1 means every match.
 struct Fault {
-  std::string target;     // "VRXNV.3", "VRXNV", "kebbapi.version", "kebdata.read"
-  int errnoValue = -1;    // the ioctl fails with this errno
-  long long drvStatus = -1;   // ulDrvStatus / usStatus written by the driver
-  int biosStatus = -1;    // ucStatus of the answer
-  int errorCode = -1;     // usErrorCode of the answer
-  long long signature = -1;   // signature the BIOS returns
+  std::string target;        // "VRXNV.3", "VRXNV", "kebbapi.version", "kebdata.read"
+  int errnoValue = -1;       // the ioctl fails with this errno
+  long long drvStatus = -1;  // ulDrvStatus / usStatus written by the driver
+  int biosStatus = -1;       // ucStatus of the answer
+  int errorCode = -1;        // usErrorCode of the answer
+  long long signature = -1;  // signature the BIOS returns
   int remaining = -1;
 };
 
@@ -57,11 +57,11 @@ struct Machine {
   std::map<unsigned, std::array<uint8_t, 7>> intervals;
   std::set<uint32_t> services;
   uint16_t flashInfoCount = 0;
-  Bytes flashInfo;  // 264 bytes
-  Bytes biosArea;   // 128 KiB, physical 0xE0000..0xFFFFF
-  std::string smbiosDir;                  // empty: the built-in structures
-  std::map<std::string, Bytes> smbios;    // built-in "type.instance" -> bytes
-  std::set<std::string> missing;          // "kebbapi", "kebdata"
+  Bytes flashInfo;                      // 264 bytes
+  Bytes biosArea;                       // 128 KiB, physical 0xE0000..0xFFFFF
+  std::string smbiosDir;                // empty: the built-in structures
+  std::map<std::string, Bytes> smbios;  // built-in "type.instance" -> bytes
+  std::set<std::string> missing;        // "kebbapi", "kebdata"
   std::vector<Fault> faults;
   std::string stateFile;
   std::string logFile;
@@ -75,7 +75,7 @@ uint8_t ByteSum(const uint8_t* p, size_t n);
 void FixMediaChecksum(NvMedia& m);
 
 // Reads and writes token values inside the media images.
-bool TokenRead(const Machine& m, const Token& t, Bytes& out);   // bytes: LE value or string
+bool TokenRead(const Machine& m, const Token& t, Bytes& out);  // bytes: LE value or string
 bool TokenWrite(Machine& m, const Token& t, const uint8_t* in, size_t n);
 
 }  // namespace kebsim

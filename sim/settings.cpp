@@ -92,13 +92,20 @@ Fault ParseFault(const std::vector<std::string>& w) {
     size_t eq = o.find('=');
     if (eq == std::string::npos) throw ParseError{"fault option without '=': " + o};
     std::string k = o.substr(0, eq), v = o.substr(eq + 1);
-    if (k == "errno") f.errnoValue = static_cast<int>(Number(v, 4095));
-    else if (k == "drv_status") f.drvStatus = static_cast<long long>(Number(v, 0xFFFFFFFFull));
-    else if (k == "bios_status") f.biosStatus = static_cast<int>(Number(v, 0xFF));
-    else if (k == "error_code") f.errorCode = static_cast<int>(Number(v, 0xFFFF));
-    else if (k == "signature") f.signature = static_cast<long long>(Number(v, 0xFFFFFFFFull));
-    else if (k == "count") f.remaining = static_cast<int>(Number(v, 1000000));
-    else throw ParseError{"unknown fault option '" + k + "'"};
+    if (k == "errno")
+      f.errnoValue = static_cast<int>(Number(v, 4095));
+    else if (k == "drv_status")
+      f.drvStatus = static_cast<long long>(Number(v, 0xFFFFFFFFull));
+    else if (k == "bios_status")
+      f.biosStatus = static_cast<int>(Number(v, 0xFF));
+    else if (k == "error_code")
+      f.errorCode = static_cast<int>(Number(v, 0xFFFF));
+    else if (k == "signature")
+      f.signature = static_cast<long long>(Number(v, 0xFFFFFFFFull));
+    else if (k == "count")
+      f.remaining = static_cast<int>(Number(v, 1000000));
+    else
+      throw ParseError{"unknown fault option '" + k + "'"};
   }
   return f;
 }
@@ -161,12 +168,21 @@ void TokenLine(Target& t, const Words& w) {
   bool haveMedia = false, haveStart = false, haveWidth = false;
   for (size_t i = 1; i < w.size(); ++i) {
     std::string v;
-    if (!(v = Option(w[i], "media")).empty()) { tok.media = static_cast<uint8_t>(Number(v, 254)); haveMedia = true; }
-    else if (!(v = Option(w[i], "start")).empty()) { tok.startBit = static_cast<uint16_t>(Number(v, 0xFFFF)); haveStart = true; }
-    else if (!(v = Option(w[i], "width")).empty()) { tok.width = static_cast<uint8_t>(Number(v, 255)); haveWidth = true; }
-    else if (!(v = Option(w[i], "value")).empty()) value = v;
-    else if (w[i] == "string") tok.byteString = true;
-    else throw ParseError{"unknown token option '" + w[i] + "'"};
+    if (!(v = Option(w[i], "media")).empty()) {
+      tok.media = static_cast<uint8_t>(Number(v, 254));
+      haveMedia = true;
+    } else if (!(v = Option(w[i], "start")).empty()) {
+      tok.startBit = static_cast<uint16_t>(Number(v, 0xFFFF));
+      haveStart = true;
+    } else if (!(v = Option(w[i], "width")).empty()) {
+      tok.width = static_cast<uint8_t>(Number(v, 255));
+      haveWidth = true;
+    } else if (!(v = Option(w[i], "value")).empty())
+      value = v;
+    else if (w[i] == "string")
+      tok.byteString = true;
+    else
+      throw ParseError{"unknown token option '" + w[i] + "'"};
   }
   if (!haveMedia || !haveStart || !haveWidth) throw ParseError{"token needs media=, start= and width="};
   if (tok.byteString && tok.startBit % 8) throw ParseError{"a byte-string token starts on a byte boundary"};
@@ -261,8 +277,8 @@ struct Key {
   void (*clearList)(Machine& m);
 };
 
-#define WORDS [](Target& t, const Words& w, const std::string&)
-#define VALUE [](Target& t, const Words&, const std::string& value)
+#define WORDS [](Target & t, const Words& w, const std::string&)
+#define VALUE [](Target & t, const Words&, const std::string& value)
 #define AS(fn) [](Target& t, const Words& w, const std::string&) { fn(t, w); }
 
 // clang-format off
@@ -338,8 +354,8 @@ uint32_t SignatureOfName(const std::string& name) {
   return 0x5A580000u | (uint32_t(uint8_t(name[3])) << 8) | uint8_t(name[4]);
 }
 
-bool ApplySettingsText(const std::string& text, const std::string& baseDir, const std::string& name,
-                       Machine& m, std::string& error) {
+bool ApplySettingsText(const std::string& text, const std::string& baseDir, const std::string& name, Machine& m,
+                       std::string& error) {
   Applier a(m, baseDir);
   std::istringstream in(text);
   std::string line;

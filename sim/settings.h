@@ -15,8 +15,8 @@ namespace kebsim {
 bool ApplySettingsFile(const std::string& path, Machine& m, std::string& error);
 
 // Same for settings given as text (used by the file reader and by tests).
-bool ApplySettingsText(const std::string& text, const std::string& baseDir, const std::string& name,
-                       Machine& m, std::string& error);
+bool ApplySettingsText(const std::string& text, const std::string& baseDir, const std::string& name, Machine& m,
+                       std::string& error);
 
 uint32_t SignatureOfName(const std::string& name);  // "VRXNV" -> 0x5A584E56, 0 if not 5 letters
 

@@ -224,8 +224,10 @@ void LogRequest(JsonLine& log, const WireRequest& rq) {
   const uint8_t* in = rq.ctrlIn.p;
   const uint8_t* out = rq.ctrlOut.p;
   uint32_t sig = Load<uint32_t>(in + ctl::kSignature);
-  log.Num("alloc_in", Load<uint16_t>(in + ctl::kAllocLen)).Num("alloc_out", Load<uint16_t>(out + ctl::kAllocLen))
-      .Num("signature", sig).Str("service", log.Enabled() ? ServiceName(sig) : std::string())
+  log.Num("alloc_in", Load<uint16_t>(in + ctl::kAllocLen))
+      .Num("alloc_out", Load<uint16_t>(out + ctl::kAllocLen))
+      .Num("signature", sig)
+      .Str("service", log.Enabled() ? ServiceName(sig) : std::string())
       .Num("code", Load<uint32_t>(in + ctl::kServiceCode))
       .Num("ctrl_out_signature", Load<uint32_t>(out + ctl::kSignature))
       .Hex("ctrl_in", in, rq.ctrlIn.length)
@@ -246,8 +248,11 @@ int Simulator::BapiCall(void* arg) {
   if (!arg) return finish(-1, EFAULT);
   uint8_t* r = static_cast<uint8_t*>(arg);
   WireRequest rq = ReadRecord(r);
-  log.Num("ctrl_in_length", rq.ctrlIn.length).Num("ctrl_out_length", rq.ctrlOut.length)
-      .Num("data_in_length", rq.dataIn.length).Num("data_out_length", rq.dataOut.length).Num("use_map", rq.useMap);
+  log.Num("ctrl_in_length", rq.ctrlIn.length)
+      .Num("ctrl_out_length", rq.ctrlOut.length)
+      .Num("data_in_length", rq.dataIn.length)
+      .Num("data_out_length", rq.dataOut.length)
+      .Num("use_map", rq.useMap);
   // Structural checks the driver makes before it copies anything.
   if (!rq.ctrlIn.p || !rq.ctrlOut.p) return finish(-1, EFAULT);
   if (rq.ctrlIn.length < kMinCtrl || rq.ctrlOut.length < kMinCtrl || rq.ctrlIn.length > kMaxCtrl ||

@@ -58,8 +58,8 @@ void CBapiRequest::CallerDataOut(uint8_t* p, uint32_t size) {
   m_ulOutSize = size;
 }
 
-bool CBapiRequest::PrepareData(const DataBuffer& row, uint32_t callSize, uint8_t* caller, uint8_t*& own,
-                               uint8_t*& p, uint32_t& size) {
+bool CBapiRequest::PrepareData(const DataBuffer& row, uint32_t callSize, uint8_t* caller, uint8_t*& own, uint8_t*& p,
+                               uint32_t& size) {
   p = nullptr;
   size = 0;
   if (row.owner == DataOwner::kOwn) {

@@ -49,13 +49,13 @@ enum class AllocPlus : uint8_t { kNothing, kDataIn, kDataOut };
 
 // How the answer becomes the result. Each rule writes its own trace lines.
 enum class StatusRule : uint8_t {
-  kCheckedThenDriver,        // wrong signature or BIOS status: 1; otherwise the driver status
-  kCheckedThenDriverTexts,   // the same, tracing the BIOS's status and error texts
-  kAllOrOne,                 // 0 only when driver, signature and BIOS status are all fine; else 1
-  kAllOrOneTraced,           // the same, tracing which of the three failed
-  kDriverFirst,              // a driver failure as it is; then 1 for a wrong signature or BIOS status
-  kDriverIgnoringSignature,  // the driver status; 1 when only the BIOS failed
-  kBiosErrorCode,            // the BIOS's error code; 1 when it failed without one
+  kCheckedThenDriver,           // wrong signature or BIOS status: 1; otherwise the driver status
+  kCheckedThenDriverTexts,      // the same, tracing the BIOS's status and error texts
+  kAllOrOne,                    // 0 only when driver, signature and BIOS status are all fine; else 1
+  kAllOrOneTraced,              // the same, tracing which of the three failed
+  kDriverFirst,                 // a driver failure as it is; then 1 for a wrong signature or BIOS status
+  kDriverIgnoringSignature,     // the driver status; 1 when only the BIOS failed
+  kBiosErrorCode,               // the BIOS's error code; 1 when it failed without one
   kBiosErrorCodeOrUnsupported,  // the same, but 2 for "Service not supported" without a code
 };
 

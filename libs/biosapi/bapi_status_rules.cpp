@@ -80,10 +80,14 @@ uint16_t BiosErrorCode(const CBapiRequest& rq, bool unsupportedIsTwo) {
   uint8_t st = rq.BiosStatus();
   uint16_t err = rq.ErrorCode();
   uint16_t r;
-  if (st == BAPI_STATUS_SUCCESS) r = err;
-  else if (err != 0) r = err;
-  else if (unsupportedIsTwo) r = st == kBiosNotSupported ? 2 : 1;
-  else r = 1;
+  if (st == BAPI_STATUS_SUCCESS)
+    r = err;
+  else if (err != 0)
+    r = err;
+  else if (unsupportedIsTwo)
+    r = st == kBiosNotSupported ? 2 : 1;
+  else
+    r = 1;
   // A request the driver itself failed is no success, whatever the control
   // output (untouched by the BIOS) happens to say.
   if (r == 0 && rq.DrvStatus() != 0) r = rq.DrvStatus();
@@ -100,14 +104,22 @@ uint16_t BiosErrorCode(const CBapiRequest& rq, bool unsupportedIsTwo) {
 
 uint16_t StatusByRule(const CBapiRequest& rq) {
   switch (rq.Service().rule) {
-    case StatusRule::kCheckedThenDriver: return CheckedThenDriver(rq);
-    case StatusRule::kCheckedThenDriverTexts: return CheckedThenDriverTexts(rq);
-    case StatusRule::kAllOrOne: return AllOrOne(rq);
-    case StatusRule::kAllOrOneTraced: return AllOrOneTraced(rq);
-    case StatusRule::kDriverFirst: return DriverFirst(rq);
-    case StatusRule::kDriverIgnoringSignature: return DriverIgnoringSignature(rq);
-    case StatusRule::kBiosErrorCode: return BiosErrorCode(rq, false);
-    case StatusRule::kBiosErrorCodeOrUnsupported: return BiosErrorCode(rq, true);
+    case StatusRule::kCheckedThenDriver:
+      return CheckedThenDriver(rq);
+    case StatusRule::kCheckedThenDriverTexts:
+      return CheckedThenDriverTexts(rq);
+    case StatusRule::kAllOrOne:
+      return AllOrOne(rq);
+    case StatusRule::kAllOrOneTraced:
+      return AllOrOneTraced(rq);
+    case StatusRule::kDriverFirst:
+      return DriverFirst(rq);
+    case StatusRule::kDriverIgnoringSignature:
+      return DriverIgnoringSignature(rq);
+    case StatusRule::kBiosErrorCode:
+      return BiosErrorCode(rq, false);
+    case StatusRule::kBiosErrorCodeOrUnsupported:
+      return BiosErrorCode(rq, true);
   }
   return 1;
 }

@@ -31,10 +31,9 @@ unsigned long Addr(const void* p) { return static_cast<unsigned long>(reinterpre
 #define TV2_FAIL(text) KEB_TRACE(TRC_ERROR, TRC_INTERNAL, text, "%s", "")
 
 // An OutTV2 line under the calling function's signature, from inside a step.
-#define RQ_TRACE(rq, level, text, ...)                                                   \
-  do {                                                                                   \
-    if (g_trc.IsEnabled())                                                               \
-      g_trc.OutTV2((level), (rq).TraceSignature(), TRC_INTERNAL, (text), __VA_ARGS__);   \
+#define RQ_TRACE(rq, level, text, ...)                                                                      \
+  do {                                                                                                      \
+    if (g_trc.IsEnabled()) g_trc.OutTV2((level), (rq).TraceSignature(), TRC_INTERNAL, (text), __VA_ARGS__); \
   } while (0)
 
 // The buffer trace of the services whose data output is the interesting one.
@@ -85,15 +84,15 @@ uint16_t DRV_UpdateSector(int iDriver, UCHAR* pucData, ULONG ulSize, ULONG ulSec
     // Sector number (16 bits) in bytes 6-7, byte 8 zero, bit 0 of the flag in byte 9.
     rq.SetServiceCode((ulSector & 0xFFFFu) | (static_cast<uint32_t>(sFlag & 1) << 24));
     rq.CallerDataIn(pucData, ulSize);
-    ret = rq.Run(iDriver, [](CBapiRequest& r) { r.TraceBuffers(true, false); },
-                 [](const CBapiRequest& r, uint16_t) {
-                   if (r.DrvStatus() != 0 || r.BiosStatus() == BAPI_STATUS_SUCCESS) return;
-                   g_trc.Out(TRC_ERROR, "[DRV_UpdateSector] - Bapi General Status is not BAPI_STATUS_SUCCESS\n");
-                   g_trc.Out(TRC_ERROR, "[DRV_UpdateSector] - Bapi General Status: %s\n",
-                             BapiGeneralStatus2Str(r.BiosStatus()));
-                   g_trc.Out(TRC_ERROR, "[DRV_UpdateSector] - Bapi Service Error Code(%x): %s\n", r.ErrorCode(),
-                             BapiSpecificErrorCode2Str(r.ReturnedSignature(), r.ErrorCode()));
-                 });
+    ret = rq.Run(
+        iDriver, [](CBapiRequest& r) { r.TraceBuffers(true, false); },
+        [](const CBapiRequest& r, uint16_t) {
+          if (r.DrvStatus() != 0 || r.BiosStatus() == BAPI_STATUS_SUCCESS) return;
+          g_trc.Out(TRC_ERROR, "[DRV_UpdateSector] - Bapi General Status is not BAPI_STATUS_SUCCESS\n");
+          g_trc.Out(TRC_ERROR, "[DRV_UpdateSector] - Bapi General Status: %s\n", BapiGeneralStatus2Str(r.BiosStatus()));
+          g_trc.Out(TRC_ERROR, "[DRV_UpdateSector] - Bapi Service Error Code(%x): %s\n", r.ErrorCode(),
+                    BapiSpecificErrorCode2Str(r.ReturnedSignature(), r.ErrorCode()));
+        });
   }
   g_trc.Leave(2, "[DRV_UpdateSector] - leaving, ret=%d\n", ret);
   return ret;
@@ -237,8 +236,9 @@ uint16_t DRV_NvramWriteTokenBitArray(int iDriver, ULONG ulToken, USHORT usValue)
     {
       CBapiRequest rq(service::WriteTokenBitArray);
       rq.SetParam(static_cast<uint16_t>(ulToken));
-      ret = rq.Run(iDriver, [&](CBapiRequest& r) { Store<uint16_t>(r.DataIn() + 2, usValue); },
-                   [&](const CBapiRequest&, uint16_t) { reached = true; });
+      ret = rq.Run(
+          iDriver, [&](CBapiRequest& r) { Store<uint16_t>(r.DataIn() + 2, usValue); },
+          [&](const CBapiRequest&, uint16_t) { reached = true; });
     }
     // Once the write reached the driver the checksums are brought up to date,
     // whatever the BIOS answered; that call's own result does not count.
@@ -324,20 +324,21 @@ uint16_t DRV_SetBootOrder(int iDriver, BYTE byBootOrderType, BootOrderList& list
     CBapiRequest rq(service::SetBootOrder, KEB_SIG);
     rq.SetParam(byBootOrderType);
     rq.SetDataInSize(static_cast<uint32_t>(2 * n + 6));
-    ret = rq.Run(iDriver,
-                 [&](CBapiRequest& r) {
-                   // Length word, the value 1, the pairs, then 0xFFFF.
-                   uint8_t* in = r.DataIn();
-                   Store<uint16_t>(in + 2, 1);
-                   size_t i = 0;
-                   for (const auto& pair : list) {
-                     in[4 + 2 * i] = pair.first;
-                     in[5 + 2 * i] = pair.second;
-                     ++i;
-                   }
-                   Store<uint16_t>(in + 4 + 2 * n, 0xFFFF);
-                 },
-                 kNoStep);
+    ret = rq.Run(
+        iDriver,
+        [&](CBapiRequest& r) {
+          // Length word, the value 1, the pairs, then 0xFFFF.
+          uint8_t* in = r.DataIn();
+          Store<uint16_t>(in + 2, 1);
+          size_t i = 0;
+          for (const auto& pair : list) {
+            in[4 + 2 * i] = pair.first;
+            in[5 + 2 * i] = pair.second;
+            ++i;
+          }
+          Store<uint16_t>(in + 4 + 2 * n, 0xFFFF);
+        },
+        kNoStep);
   }
   TV2_LEAVE(ret);
   return ret;
@@ -383,10 +384,14 @@ auto CopyWhenAllFine(void* record, size_t size) {
 // Index checks of the two interval services; true when the request may go out.
 bool IntervalArgumentsOk(int iDriver, unsigned int uiIndex, const void* pInterval, const char* signature) {
   const char* fault = nullptr;
-  if (iDriver < 0) fault = "Supplied driver id not valid!";
-  else if (uiIndex == 0) fault = "Index must be greater than zero";
-  else if (uiIndex > 0x7FFFFFFFu) fault = "Index does not fit the service code";
-  else if (!pInterval) fault = "Data parameter is NULL";
+  if (iDriver < 0)
+    fault = "Supplied driver id not valid!";
+  else if (uiIndex == 0)
+    fault = "Index must be greater than zero";
+  else if (uiIndex > 0x7FFFFFFFu)
+    fault = "Index does not fit the service code";
+  else if (!pInterval)
+    fault = "Data parameter is NULL";
   if (fault && g_trc.IsEnabled()) g_trc.OutTV2(TRC_ERROR, signature, TRC_INTERNAL, fault, "%s", "");
   return fault == nullptr;
 }
@@ -430,23 +435,23 @@ uint16_t DRV_SetDormixManageabilityIntervall(int iDriver, unsigned int uiIndex,
     // Writing interval i is service code 2i; the caller's record goes out unchanged.
     CBapiRequest rq(service::DormixSetInterval, KEB_SIG);
     rq.SetServiceCode(2 * uiIndex);
-    ret = rq.Run(iDriver,
-                 [&](CBapiRequest& r) {
-                   std::memcpy(r.DataIn(), pInterval, sizeof *pInterval);
-                   RQ_TRACE(r, TRC_VERBOSE, "", "pCtrlIn->usAllocatedLength=%d", Load<uint16_t>(r.CtrlIn()));
-                   RQ_TRACE(r, TRC_VERBOSE, "", "pCtrlIn->ulServiceSignature=%x",
-                            Load<uint32_t>(r.CtrlIn() + BAPI_OFS_SIGNATURE));
-                   RQ_TRACE(r, TRC_VERBOSE, "", "pCtrlIn->ServiceCode=%u",
-                            Load<uint32_t>(r.CtrlIn() + BAPI_OFS_SERVICE_CODE));
-                   RQ_TRACE(r, TRC_VERBOSE, "", "pCtrlOut->usAllocatedLength=%d", Load<uint16_t>(r.CtrlOut()));
-                   RQ_TRACE(r, TRC_VERBOSE, "", "pCtrlOut->ulServiceSignature=%x",
-                            Load<uint32_t>(r.CtrlOut() + BAPI_OFS_SIGNATURE));
-                 },
-                 [](const CBapiRequest& r) {
-                   RQ_TRACE(r, TRC_VERBOSE, "", "pCtrlOut->ucStatus=%d", r.BiosStatus());
-                   RQ_TRACE(r, TRC_VERBOSE, "", "pCtrlOut->usErrorCode=%d", r.ErrorCode());
-                 },
-                 kNoStep);
+    ret = rq.Run(
+        iDriver,
+        [&](CBapiRequest& r) {
+          std::memcpy(r.DataIn(), pInterval, sizeof *pInterval);
+          RQ_TRACE(r, TRC_VERBOSE, "", "pCtrlIn->usAllocatedLength=%d", Load<uint16_t>(r.CtrlIn()));
+          RQ_TRACE(r, TRC_VERBOSE, "", "pCtrlIn->ulServiceSignature=%x",
+                   Load<uint32_t>(r.CtrlIn() + BAPI_OFS_SIGNATURE));
+          RQ_TRACE(r, TRC_VERBOSE, "", "pCtrlIn->ServiceCode=%u", Load<uint32_t>(r.CtrlIn() + BAPI_OFS_SERVICE_CODE));
+          RQ_TRACE(r, TRC_VERBOSE, "", "pCtrlOut->usAllocatedLength=%d", Load<uint16_t>(r.CtrlOut()));
+          RQ_TRACE(r, TRC_VERBOSE, "", "pCtrlOut->ulServiceSignature=%x",
+                   Load<uint32_t>(r.CtrlOut() + BAPI_OFS_SIGNATURE));
+        },
+        [](const CBapiRequest& r) {
+          RQ_TRACE(r, TRC_VERBOSE, "", "pCtrlOut->ucStatus=%d", r.BiosStatus());
+          RQ_TRACE(r, TRC_VERBOSE, "", "pCtrlOut->usErrorCode=%d", r.ErrorCode());
+        },
+        kNoStep);
   }
   TV2_LEAVE(ret);
   return ret;
@@ -507,18 +512,17 @@ uint16_t DRV_OemDataWrite(int iDriver, UCHAR* pucData, ULONG ulSize, ULONG ulTmp
     CBapiRequest rq(service::OemDataWrite);
     rq.SetDataInSize(ulSize);
     rq.SetDataOutSize(ulTmpBufferSize + 256u);
-    ret = rq.Run(iDriver,
-                 [&](CBapiRequest& r) {
-                   std::memcpy(r.DataIn(), pucData, ulSize);
-                   g_trc.Out(TRC_VERBOSE, "[DRV_OemDataWrite] - Trying to write %d bytes of data.\n",
-                             static_cast<int>(ulSize));
-                   g_trc.OutBinary(TRC_VERBOSE, r.DataIn(), ulSize < 64 ? static_cast<int>(ulSize) : 64, 16, 8,
-                                   false, nullptr);
-                 },
-                 [](const CBapiRequest&, uint16_t result) {
-                   if (result != 0)
-                     g_trc.Out(TRC_ERROR, "[DRV_OemDataWrite] - Error: Bad status return or invalid Ctrl Out buffer\n");
-                 });
+    ret = rq.Run(
+        iDriver,
+        [&](CBapiRequest& r) {
+          std::memcpy(r.DataIn(), pucData, ulSize);
+          g_trc.Out(TRC_VERBOSE, "[DRV_OemDataWrite] - Trying to write %d bytes of data.\n", static_cast<int>(ulSize));
+          g_trc.OutBinary(TRC_VERBOSE, r.DataIn(), ulSize < 64 ? static_cast<int>(ulSize) : 64, 16, 8, false, nullptr);
+        },
+        [](const CBapiRequest&, uint16_t result) {
+          if (result != 0)
+            g_trc.Out(TRC_ERROR, "[DRV_OemDataWrite] - Error: Bad status return or invalid Ctrl Out buffer\n");
+        });
   }
   g_trc.Leave(2, "[DRV_OemDataWrite] - leaving, usStatus=0x%4.4x\n", ret);
   return ret;
@@ -532,17 +536,18 @@ uint16_t DRV_FlashInfoGet(int iDriver, ULONG ulParam1, ULONG ulParam2, ULONG* pu
   uint16_t ret = kFail;
   if (iDriver >= 0 && pulCount && pItems) {
     CBapiRequest rq(service::FlashInfoGet);
-    ret = rq.Run(iDriver,
-                 [&](CBapiRequest& r) {
-                   Store<uint32_t>(r.DataIn() + 2, ulParam1);
-                   Store<uint32_t>(r.DataIn() + 6, ulParam2);
-                 },
-                 [&](const CBapiRequest& r, uint16_t result) {
-                   // The count, then 264 bytes of items whatever the count says.
-                   if (result != 0) return;
-                   *pulCount = Load<uint16_t>(r.DataOut() + 2);
-                   std::memcpy(pItems, r.DataOut() + 4, kFlashInfoBytes);
-                 });
+    ret = rq.Run(
+        iDriver,
+        [&](CBapiRequest& r) {
+          Store<uint32_t>(r.DataIn() + 2, ulParam1);
+          Store<uint32_t>(r.DataIn() + 6, ulParam2);
+        },
+        [&](const CBapiRequest& r, uint16_t result) {
+          // The count, then 264 bytes of items whatever the count says.
+          if (result != 0) return;
+          *pulCount = Load<uint16_t>(r.DataOut() + 2);
+          std::memcpy(pItems, r.DataOut() + 4, kFlashInfoBytes);
+        });
   }
   g_trc.Leave(2, "[DRV_FlashInfoGet] - leaving, ret=0x%4.4lx\n", static_cast<unsigned long>(ret));
   return ret;

@@ -107,8 +107,7 @@ BOOL SetDormixManageabilityIntervall(unsigned int uiIndex, tagBiosApiDormixManag
 }
 
 BOOL GetOemDataInfo(ULONG* pulOemDataSize, ULONG* pulTmpBufferSize, USHORT& usErrorCode) {
-  return Forward(KEB_SIG,
-                 [&] { return g_SharedObject.GetOemDataInfo(pulOemDataSize, pulTmpBufferSize, usErrorCode); });
+  return Forward(KEB_SIG, [&] { return g_SharedObject.GetOemDataInfo(pulOemDataSize, pulTmpBufferSize, usErrorCode); });
 }
 
 BOOL OemDataRead(UCHAR* pucBuffer, ULONG ulSize, USHORT& usErrorCode) {

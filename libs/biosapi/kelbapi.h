@@ -24,11 +24,11 @@
 #include "kelbapi_types.h"
 
 /* Sizes of the caller's buffers for the services that take no size. */
-#define KELBAPI_VERSION_TEXT_SIZE 13  /* a version text "nnnnnnnn.n.n" and its terminator */
-#define KELBAPI_TOKEN_INFO_SIZE 9     /* NvramGetTokenInfo: a tokenInfo record */
-#define KELBAPI_FLASH_INFO_BYTES 264  /* FlashInfoGet: bytes of tagFlashInfoItem written */
-#define KELBAPI_SERVICE_ENTRY_SIZE 6  /* FunctionListCheck: "VRXBS" and its terminator */
-#define KELBAPI_SERVICE_COUNT 9       /* FunctionListCheck: services checked at most */
+#define KELBAPI_VERSION_TEXT_SIZE 13 /* a version text "nnnnnnnn.n.n" and its terminator */
+#define KELBAPI_TOKEN_INFO_SIZE 9    /* NvramGetTokenInfo: a tokenInfo record */
+#define KELBAPI_FLASH_INFO_BYTES 264 /* FlashInfoGet: bytes of tagFlashInfoItem written */
+#define KELBAPI_SERVICE_ENTRY_SIZE 6 /* FunctionListCheck: "VRXBS" and its terminator */
+#define KELBAPI_SERVICE_COUNT 9      /* FunctionListCheck: services checked at most */
 
 /* Signatures of the BIOS services, for BapiSpecificErrorCode2Str. */
 #define KELBAPI_SIG_VRXNV 0x5A584E56u /* NVRAM: images, media, tokens, defaults, NVE table, boot order */

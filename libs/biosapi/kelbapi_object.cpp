@@ -133,8 +133,7 @@ BOOL CSharedObject::NvramImageInfoGet(ULONG* pulImageSize, USHORT& usErrorCode) 
 }
 
 BOOL CSharedObject::NvramImageRetrieve(UCHAR* pucBuffer, ULONG ulSize, USHORT usMedia, USHORT& usErrorCode) {
-  return Service(KEB_SIG, usErrorCode,
-                 [&](int fd) { return DRV_RetrieveNvramImage(fd, pucBuffer, ulSize, usMedia); });
+  return Service(KEB_SIG, usErrorCode, [&](int fd) { return DRV_RetrieveNvramImage(fd, pucBuffer, ulSize, usMedia); });
 }
 
 BOOL CSharedObject::NvMediaUpdate(UCHAR* pucData, ULONG ulSize, USHORT usMedia, USHORT& usErrorCode) {
@@ -210,8 +209,7 @@ BOOL CSharedObject::OemDataRead(UCHAR* pucBuffer, ULONG ulSize, USHORT& usErrorC
 }
 
 BOOL CSharedObject::OemDataWrite(UCHAR* pucData, ULONG ulSize, ULONG ulTmpBufferSize, USHORT& usErrorCode) {
-  return Service(KEB_SIG, usErrorCode,
-                 [&](int fd) { return DRV_OemDataWrite(fd, pucData, ulSize, ulTmpBufferSize); });
+  return Service(KEB_SIG, usErrorCode, [&](int fd) { return DRV_OemDataWrite(fd, pucData, ulSize, ulTmpBufferSize); });
 }
 
 BOOL CSharedObject::FlashInfoGet(ULONG ulParam1, ULONG ulParam2, ULONG* pulCount, tagFlashInfoItem* pItems,

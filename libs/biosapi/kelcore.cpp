@@ -55,23 +55,17 @@ const CodeText kOd[] = {{0, "VRXOD: Success"}};
 const CodeText kSm[] = {{0, "VRXSM: Success"}};
 const CodeText kTest[] = {{0, "TEST: Success"}};
 
-#define KEB_SERVICE(sig, table, unknown) {sig, table, sizeof(table) / sizeof(table[0]), unknown}
+#define KEB_SERVICE(sig, table, unknown) \
+  { sig, table, sizeof(table) / sizeof(table[0]), unknown }
 
 const ServiceTexts kServices[] = {
-    KEB_SERVICE(0x5A584E56, kNv, "VRXNV: <unknown>"),
-    KEB_SERVICE(0x5A584655, kFu, "VRXFU: <unknown>"),
-    KEB_SERVICE(0x5A584641, kFa, "VRXFA: <unknown>"),
-    KEB_SERVICE(0x5A584F4E, kOn, "VRXON: <unknown>"),
-    KEB_SERVICE(0x5A585144, kQd, "VRXQD: <unknown>"),
-    KEB_SERVICE(0x5A584143, kAc, "VRXAC: <unknown>"),
-    KEB_SERVICE(0x5A584253, kBs, "VRXBS: <unknown>"),
-    KEB_SERVICE(0x5A584343, kCc, "VRXCC: <unknown>"),
-    KEB_SERVICE(0x5A584453, kDs, "VRXDS: <unknown>"),
-    KEB_SERVICE(0x5A584556, kEv, "VRXEV: <unknown>"),
-    KEB_SERVICE(0x5A584649, kFi, "VRXFI: <unknown>"),
-    KEB_SERVICE(0x5A584D45, kMe, "VRXME: <unknown>"),
-    KEB_SERVICE(0x5A584F44, kOd, "VRXOD: <unknown>"),
-    KEB_SERVICE(0x5A58534D, kSm, "VRXSM: <unknown>"),
+    KEB_SERVICE(0x5A584E56, kNv, "VRXNV: <unknown>"),  KEB_SERVICE(0x5A584655, kFu, "VRXFU: <unknown>"),
+    KEB_SERVICE(0x5A584641, kFa, "VRXFA: <unknown>"),  KEB_SERVICE(0x5A584F4E, kOn, "VRXON: <unknown>"),
+    KEB_SERVICE(0x5A585144, kQd, "VRXQD: <unknown>"),  KEB_SERVICE(0x5A584143, kAc, "VRXAC: <unknown>"),
+    KEB_SERVICE(0x5A584253, kBs, "VRXBS: <unknown>"),  KEB_SERVICE(0x5A584343, kCc, "VRXCC: <unknown>"),
+    KEB_SERVICE(0x5A584453, kDs, "VRXDS: <unknown>"),  KEB_SERVICE(0x5A584556, kEv, "VRXEV: <unknown>"),
+    KEB_SERVICE(0x5A584649, kFi, "VRXFI: <unknown>"),  KEB_SERVICE(0x5A584D45, kMe, "VRXME: <unknown>"),
+    KEB_SERVICE(0x5A584F44, kOd, "VRXOD: <unknown>"),  KEB_SERVICE(0x5A58534D, kSm, "VRXSM: <unknown>"),
     KEB_SERVICE(0x99999999, kTest, "TEST: <unknown>"),
 };
 
@@ -79,11 +73,16 @@ const ServiceTexts kServices[] = {
 
 const char* BapiGeneralStatus2Str(unsigned char status) {
   switch (status) {
-    case 0: return "Success";
-    case 1: return "BIOS generated error";
-    case 2: return "Hardware generated error";
-    case 3: return "Service not supported";
-    default: return "Unspecified error";
+    case 0:
+      return "Success";
+    case 1:
+      return "BIOS generated error";
+    case 2:
+      return "Hardware generated error";
+    case 3:
+      return "Service not supported";
+    default:
+      return "Unspecified error";
   }
 }
 

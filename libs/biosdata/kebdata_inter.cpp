@@ -6,13 +6,14 @@
 #include "CharHelpers.h"
 
 // The BIOS API entry structure (signature of the VRXBS service): 20 bytes, first hit only.
-const TableScan kBiosApiScan = {KELDATA_ID_BIOS_API_ENTRY, 0x10000, 0x1FFE7, {0x53, 0x42, 0x58, 0x5A},
-                             KELDATA_BIOS_API_ENTRY_SIZE, 0, 0, 6, true};
+const TableScan kBiosApiScan = {
+    KELDATA_ID_BIOS_API_ENTRY, 0x10000, 0x1FFE7, {0x53, 0x42, 0x58, 0x5A}, KELDATA_BIOS_API_ENTRY_SIZE, 0, 0, 6, true};
 // PC lock structures (signature of the VRXCC service): length in byte 4, every hit.
 const TableScan kPcLockScan = {KELDATA_ID_PC_LOCK, 0x10000, 0x1FFFB, {0x43, 0x43, 0x58, 0x5A}, 0, 4, 1, 6, false};
 // Multiprocessor floating pointers "_MP_": length in 16-byte units in byte 8,
 // revision in byte 9, every hit.
-const TableScan kMultiProScan = {KELDATA_ID_MP_FLOATING_POINTER, 0x10000, 0x1FFEF, {0x5F, 0x4D, 0x50, 0x5F}, 0, 8, KELDATA_MP_UNIT_SIZE, 9, false};
+const TableScan kMultiProScan = {KELDATA_ID_MP_FLOATING_POINTER, 0x10000, 0x1FFEF, {0x5F, 0x4D, 0x50, 0x5F}, 0, 8,
+                                 KELDATA_MP_UNIT_SIZE,           9,       false};
 
 namespace {
 

@@ -35,26 +35,25 @@
 /* Object ids. An SMBIOS object is the content of "/proc/smbios/raw/TYPE.0";
  * the others are tables found in the BIOS area (pointers into it). */
 enum KelDataObjectId {
-  KELDATA_ID_SMBIOS_BIOS = 1,          /* SMBIOS type 0, BIOS Information */
-  KELDATA_ID_SMBIOS_SYSTEM = 11,       /* SMBIOS type 1, System Information */
-  KELDATA_ID_SMBIOS_BASEBOARD = 21,    /* SMBIOS type 2, Baseboard Information */
-  KELDATA_ID_SMBIOS_ENCLOSURE = 31,    /* SMBIOS type 3, System Enclosure */
-  KELDATA_ID_SMBIOS_OEM_130 = 1300,    /* SMBIOS OEM types */
+  KELDATA_ID_SMBIOS_BIOS = 1,       /* SMBIOS type 0, BIOS Information */
+  KELDATA_ID_SMBIOS_SYSTEM = 11,    /* SMBIOS type 1, System Information */
+  KELDATA_ID_SMBIOS_BASEBOARD = 21, /* SMBIOS type 2, Baseboard Information */
+  KELDATA_ID_SMBIOS_ENCLOSURE = 31, /* SMBIOS type 3, System Enclosure */
+  KELDATA_ID_SMBIOS_OEM_130 = 1300, /* SMBIOS OEM types */
   KELDATA_ID_SMBIOS_OEM_131 = 1310,
   KELDATA_ID_SMBIOS_OEM_176 = 1760,
   KELDATA_ID_SMBIOS_OEM_177 = 1770,
   KELDATA_ID_SMBIOS_OEM_185 = 1850,
   KELDATA_ID_SMBIOS_OEM_188 = 1880,
-  KELDATA_ID_BIOS_API_ENTRY = 10000,   /* BIOS API entry structure, 20 bytes */
-  KELDATA_ID_PC_LOCK = 10001,          /* PC lock structure (the first of them) */
+  KELDATA_ID_BIOS_API_ENTRY = 10000,      /* BIOS API entry structure, 20 bytes */
+  KELDATA_ID_PC_LOCK = 10001,             /* PC lock structure (the first of them) */
   KELDATA_ID_MP_FLOATING_POINTER = 10002, /* multiprocessor floating pointer */
-  KELDATA_ID_NVT_BCPNV = 10003,        /* NVRAM token table "BCPNV " */
-  KELDATA_ID_NVT_DOLLAR = 10004        /* NVRAM token table "$NVT" */
+  KELDATA_ID_NVT_BCPNV = 10003,           /* NVRAM token table "BCPNV " */
+  KELDATA_ID_NVT_DOLLAR = 10004           /* NVRAM token table "$NVT" */
 };
 
 /* Every object id in ascending order: int ids[] = {KELDATA_OBJECT_IDS}; */
-#define KELDATA_OBJECT_IDS \
-  1, 11, 21, 31, 1300, 1310, 1760, 1770, 1850, 1880, 10000, 10001, 10002, 10003, 10004
+#define KELDATA_OBJECT_IDS 1, 11, 21, 31, 1300, 1310, 1760, 1770, 1850, 1880, 10000, 10001, 10002, 10003, 10004
 
 /* Highest SMBIOS object id. */
 #define KELDATA_ID_SMBIOS_LAST 1880
@@ -111,12 +110,18 @@ static inline size_t KelDataObjectSize(int id, const void* object) {
     return n + 2;
   }
   switch (id) {
-    case KELDATA_ID_BIOS_API_ENTRY: return KELDATA_BIOS_API_ENTRY_SIZE;
-    case KELDATA_ID_PC_LOCK: return p[4];
-    case KELDATA_ID_MP_FLOATING_POINTER: return (size_t)p[8] * KELDATA_MP_UNIT_SIZE;
-    case KELDATA_ID_NVT_BCPNV: return 6;
-    case KELDATA_ID_NVT_DOLLAR: return 4;
-    default: return 0;
+    case KELDATA_ID_BIOS_API_ENTRY:
+      return KELDATA_BIOS_API_ENTRY_SIZE;
+    case KELDATA_ID_PC_LOCK:
+      return p[4];
+    case KELDATA_ID_MP_FLOATING_POINTER:
+      return (size_t)p[8] * KELDATA_MP_UNIT_SIZE;
+    case KELDATA_ID_NVT_BCPNV:
+      return 6;
+    case KELDATA_ID_NVT_DOLLAR:
+      return 4;
+    default:
+      return 0;
   }
 }
 

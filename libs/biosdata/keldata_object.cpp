@@ -40,7 +40,9 @@ CSharedObject::~CSharedObject() { delete m_pInterface; }
 
 // The frame decides the role; the serving process then loads the BIOS area,
 // a client loads it on first need.
-BOOL CSharedObject::Init() { return FrameInit(kFrameValues, m_pInterface, [this] { return DataLoad(); }); }
+BOOL CSharedObject::Init() {
+  return FrameInit(kFrameValues, m_pInterface, [this] { return DataLoad(); });
+}
 
 BOOL CSharedObject::DataLoad() {
   KEB_TRACE(TRC_INFO, TRC_ENTER, "", "%s", "");

@@ -54,10 +54,10 @@ class CSharedObject {
  private:
   void TableScanAdd(const struct TableScan& scan);
 
-  ULONG m_ulDrvVersion = 0;                       // 0 until loaded or when the request failed
-  std::unique_ptr<uint8_t[]> m_pucBiosData;       // the BIOS area copy; null until loaded
-  ULONG m_ulBiosDataSz = 0;                       // size of that copy; 0 while there is none
-  IndexMap m_Index;                               // several items may share an id
+  ULONG m_ulDrvVersion = 0;                               // 0 until loaded or when the request failed
+  std::unique_ptr<uint8_t[]> m_pucBiosData;               // the BIOS area copy; null until loaded
+  ULONG m_ulBiosDataSz = 0;                               // size of that copy; 0 while there is none
+  IndexMap m_Index;                                       // several items may share an id
   std::list<std::unique_ptr<uint8_t[]>> m_SmBiosBuffers;  // every SMBIOS file loaded
   CTInterface<SHAREDINFO>* m_pInterface = nullptr;        // the frame's state; null until Init
 };

@@ -53,8 +53,8 @@ uint16_t DRV_Connect(const char* pszOpenString, int* piDriver, uint32_t* pulVers
   uint16_t usStatus = 0;
   int fd = pszOpenString ? open(pszOpenString, O_RDWR | O_CLOEXEC) : -1;
   if (fd < 0) {
-    KEB_TRACE(TRC_ERROR, TRC_INTERNAL, "Open error", "pszOpenString='%s' error=%d",
-              pszOpenString ? pszOpenString : "", fd);
+    KEB_TRACE(TRC_ERROR, TRC_INTERNAL, "Open error", "pszOpenString='%s' error=%d", pszOpenString ? pszOpenString : "",
+              fd);
     usStatus = 8;
   } else {
     usStatus = DRV_GetVersion(fd, pulVersion);

@@ -70,7 +70,7 @@ BOOL CTInterface<T>::Open(const char* path, E_IF_TYPE type) {
     ret = OpenAsClient();
   } else {
     KEB_TRACE_AS(TRC_ERROR, kOpenSig, TRC_INTERNAL, "", "unknown error <%d> during creating/opening fifo '%s': %s", err,
-                m_InitFifo.PathGet(), strerror(err));
+                 m_InitFifo.PathGet(), strerror(err));
   }
   KEB_TRACE_AS(TRC_INFO, kOpenSig, TRC_LEAVE, "", "ret=%s", ret ? "true" : "false");
   return ret;
@@ -82,7 +82,7 @@ BOOL CTInterface<T>::OpenAsServer() {
   if (err == 0 && !m_InitFifo.IsFifo()) err = ENXIO;
   if (err != 0) {
     KEB_TRACE_AS(TRC_ERROR, kOpenSig, TRC_INTERNAL, "", "fifo '%s' was created but could not be opened: %s",
-                m_InitFifo.PathGet(), strerror(err));
+                 m_InitFifo.PathGet(), strerror(err));
     m_InitFifo.Close();
     return FALSE;
   }
@@ -90,7 +90,7 @@ BOOL CTInterface<T>::OpenAsServer() {
   m_pSharedMem = new (std::nothrow) CIpcSharedMem(-1, sizeof(T), 0);
   if (!SharedGet()) {
     KEB_TRACE_AS(TRC_ERROR, kOpenSig, TRC_INTERNAL, "new CIpcSharedMem failed", "sizeof(T)=%d",
-                static_cast<int>(sizeof(T)));
+                 static_cast<int>(sizeof(T)));
     SegmentRelease();
     return FALSE;
   }
@@ -109,12 +109,12 @@ BOOL CTInterface<T>::OpenAsClient() {
     // A file or device at the pipe's path is never read or written.
     m_InitFifo.Close();
     KEB_TRACE_AS(TRC_WARNING, kOpenSig, TRC_INTERNAL, "fifo could not be opened", "name='%s'; %s", m_InitFifo.PathGet(),
-                "not a fifo");
+                 "not a fifo");
     return FALSE;
   }
   if (err != 0) {
     KEB_TRACE_AS(TRC_WARNING, kOpenSig, TRC_INTERNAL, "fifo could not be opened", "name='%s'; %s", m_InitFifo.PathGet(),
-                strerror(err));
+                 strerror(err));
     m_fPeerPipe = err == ENOENT;  // removed by another process since our mkfifo failed
     return FALSE;
   }
@@ -133,8 +133,8 @@ BOOL CTInterface<T>::OpenAsClient() {
     return FALSE;
   }
   KEB_TRACE_AS(TRC_VERBOSE, kOpenSig, TRC_INTERNAL,
-              "--------------------------------------------------------------------------------",
-              "PID server = %d, shared mem id = %d", m_Access.iServerPid, m_Access.iShmId);
+               "--------------------------------------------------------------------------------",
+               "PID server = %d, shared mem id = %d", m_Access.iServerPid, m_Access.iShmId);
   KEB_TRACE_AS(TRC_VERBOSE, kOpenSig, TRC_INTERNAL, "writing access information", "%s", "");
   // Put the record back, so that the next client finds it as well.
   m_InitFifo.Write(&m_Access, sizeof m_Access);
@@ -155,7 +155,7 @@ void CTInterface<T>::Kill(const char* path) {
   if (path && lstat(path, &st) == 0) {
     if (remove(path) != 0) {
       KEB_TRACE_AS(TRC_ERROR, kKillSig, TRC_INTERNAL, " error on deleting", "szFifo='%s': errno='%s'", path,
-                  strerror(errno));
+                   strerror(errno));
     } else {
       KEB_TRACE_AS(TRC_VERBOSE, kKillSig, TRC_INTERNAL, "", "removed: %s", path);
     }

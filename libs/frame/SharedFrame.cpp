@@ -44,8 +44,10 @@ BOOL FrameInit(const FrameValues& values, CTInterface<SHAREDINFO>*& pInterface,
     taken = pInterface->Open(values.pszFifoName, IF_TYPE_SERVER) != FALSE;
     if (taken) break;
     pInterface->Kill(values.pszFifoName);
-    if (pInterface->PeerPipeFound() && peerPipes < kPeerPipeRetries) ++peerPipes;
-    else ++failed;
+    if (pInterface->PeerPipeFound() && peerPipes < kPeerPipeRetries)
+      ++peerPipes;
+    else
+      ++failed;
   }
 
   BOOL ret = FALSE;

@@ -102,8 +102,8 @@ int CIpcFifo::Read(void* buffer, unsigned int length, int32_t timeout) {
   long n = read(m_iFd, out, length);
   while (timeout >= 1 && n < static_cast<long>(length)) {
     if (n == -1) {
-      KEB_TRACE(TRC_ERROR, TRC_INTERNAL, "", "'%s' error reading file (%d): '%s'",
-                static_cast<const char*>(m_csPath), m_iFd, strerror(errno));
+      KEB_TRACE(TRC_ERROR, TRC_INTERNAL, "", "'%s' error reading file (%d): '%s'", static_cast<const char*>(m_csPath),
+                m_iFd, strerror(errno));
       KEB_TRACE(TRC_CCVERBOSE, TRC_LEAVE, "", "iRead=%d", 0);
       return 0;
     }
@@ -115,8 +115,8 @@ int CIpcFifo::Read(void* buffer, unsigned int length, int32_t timeout) {
       n += more;
     } else if (more == -1 && !NoDataYet(errno)) {
       // A real failure ends the wait; no data yet only costs one step.
-      KEB_TRACE(TRC_ERROR, TRC_INTERNAL, "", "'%s' error reading file (%d): '%s'",
-                static_cast<const char*>(m_csPath), m_iFd, strerror(errno));
+      KEB_TRACE(TRC_ERROR, TRC_INTERNAL, "", "'%s' error reading file (%d): '%s'", static_cast<const char*>(m_csPath),
+                m_iFd, strerror(errno));
       KEB_TRACE(TRC_CCVERBOSE, TRC_LEAVE, "", "iRead=%d", 0);
       return 0;
     }

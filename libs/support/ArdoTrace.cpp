@@ -103,8 +103,8 @@ void CArdoTrace::PrefixInsert(unsigned level, int& length) {
   length = used;
 }
 
-int CArdoTrace::OutTVFix(unsigned level, const char* className, const char* functionName,
-                         const char* category, const char* text) {
+int CArdoTrace::OutTVFix(unsigned level, const char* className, const char* functionName, const char* category,
+                         const char* text) {
   int used = 0;
   PrefixInsert(level, used);
   return Append(m_szLine, used, kLineSize, "\t%s\t%s\t%s\t%s\t", className ? className : "",
@@ -142,8 +142,8 @@ void CArdoTrace::FormatTail(int used, const char* fmt, va_list args) {
   if (n < 0) m_szLine[used] = '\0';
 }
 
-void CArdoTrace::OutTV2V(unsigned level, const char* signature, const char* category, const char* text,
-                         const char* fmt, va_list args) {
+void CArdoTrace::OutTV2V(unsigned level, const char* signature, const char* category, const char* text, const char* fmt,
+                         va_list args) {
   unsigned effective;
   if (!Passes(level, effective)) return;
   char className[256];
@@ -156,8 +156,8 @@ void CArdoTrace::OutTV2V(unsigned level, const char* signature, const char* cate
   OutBase();
 }
 
-void CArdoTrace::OutTV2(unsigned level, const char* signature, const char* category, const char* text,
-                        const char* fmt, ...) {
+void CArdoTrace::OutTV2(unsigned level, const char* signature, const char* category, const char* text, const char* fmt,
+                        ...) {
   if (!m_fEnabled) return;
   va_list args;
   va_start(args, fmt);
@@ -235,8 +235,8 @@ void CArdoTrace::OutTVBin2(unsigned level, const char* signature, const char* ca
   OutBinary(level, data, size, bytesPerLine, groupSize, skipZeroLines, nullptr);
 }
 
-void CArdoTrace::OutTVBin2Secure(unsigned level, const char* signature, const char* category,
-                                 const char* text, const void* data, int size, ...) {
+void CArdoTrace::OutTVBin2Secure(unsigned level, const char* signature, const char* category, const char* text,
+                                 const void* data, int size, ...) {
   unsigned effective;
   if (!Passes(level, effective)) return;
   int masks[7];

@@ -27,18 +27,16 @@ enum : unsigned {
 
 // Trace from inside a function with its own signature; the whole call,
 // argument evaluation included, is skipped after one flag test when off.
-#define KEB_TRACE(level, category, text, ...)                                 \
-  do {                                                                        \
-    if (g_trc.IsEnabled())                                                    \
-      g_trc.OutTV2((level), KEB_SIG, (category), (text), __VA_ARGS__);        \
+#define KEB_TRACE(level, category, text, ...)                                               \
+  do {                                                                                      \
+    if (g_trc.IsEnabled()) g_trc.OutTV2((level), KEB_SIG, (category), (text), __VA_ARGS__); \
   } while (0)
 
 // The same under a signature the caller names (a helper tracing for its caller,
 // or a text that differs from the compiler's).
-#define KEB_TRACE_AS(level, signature, category, text, ...)                   \
-  do {                                                                        \
-    if (g_trc.IsEnabled())                                                    \
-      g_trc.OutTV2((level), (signature), (category), (text), __VA_ARGS__);    \
+#define KEB_TRACE_AS(level, signature, category, text, ...)                                     \
+  do {                                                                                          \
+    if (g_trc.IsEnabled()) g_trc.OutTV2((level), (signature), (category), (text), __VA_ARGS__); \
   } while (0)
 
 class CArdoTrace {
@@ -52,12 +50,11 @@ class CArdoTrace {
   void Enable_By_Profile(const char* profilePath, bool fForce);
   bool IsEnabled() const { return m_fEnabled; }
 
-  void OutTV2(unsigned level, const char* signature, const char* category, const char* text,
-              const char* fmt, ...) __attribute__((format(printf, 6, 7)));
-  void OutTV2V(unsigned level, const char* signature, const char* category, const char* text,
-               const char* fmt, va_list args);
-  int OutTVFix(unsigned level, const char* className, const char* functionName,
-               const char* category, const char* text);
+  void OutTV2(unsigned level, const char* signature, const char* category, const char* text, const char* fmt, ...)
+      __attribute__((format(printf, 6, 7)));
+  void OutTV2V(unsigned level, const char* signature, const char* category, const char* text, const char* fmt,
+               va_list args);
+  int OutTVFix(unsigned level, const char* className, const char* functionName, const char* category, const char* text);
   void OutTVSplitFunction(const char* signature, char* className, char* functionName);
 
   void Out(unsigned level, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
@@ -67,14 +64,14 @@ class CArdoTrace {
   void Leave(unsigned level, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
   void PrefixInsert(unsigned level, int& length);
 
-  void OutBinary(unsigned level, const void* data, int size, int bytesPerLine, int groupSize,
-                 bool skipZeroLines, int* maskedRanges);
-  void OutTVBin2(unsigned level, const char* signature, const char* category, const char* text,
-                 const void* data, int size, int bytesPerLine, int groupSize, bool skipZeroLines);
-  void OutTVBin2Secure(unsigned level, const char* signature, const char* category,
-                       const char* text, const void* data, int size, ...);
-  void StoreBin(unsigned level, const char* signature, const char* category, const char* fileName,
-                const void* data, int size, bool append);
+  void OutBinary(unsigned level, const void* data, int size, int bytesPerLine, int groupSize, bool skipZeroLines,
+                 int* maskedRanges);
+  void OutTVBin2(unsigned level, const char* signature, const char* category, const char* text, const void* data,
+                 int size, int bytesPerLine, int groupSize, bool skipZeroLines);
+  void OutTVBin2Secure(unsigned level, const char* signature, const char* category, const char* text, const void* data,
+                       int size, ...);
+  void StoreBin(unsigned level, const char* signature, const char* category, const char* fileName, const void* data,
+                int size, bool append);
 
   void StopPush(void (*fn)());
   void (*StopPop())();

@@ -56,8 +56,7 @@ BOOL CProfile::ProfRead(bool forChange) {
   m_pFile = nullptr;
   if (longer && forChange) {
     g_trc.OutTV2(TRC_ERROR, KEB_SIG, TRC_INTERNAL, "Profile file too long",
-                 "file='%s' is longer than %u bytes: change refused, file left as it is",
-                 m_szFileName, kMaxText);
+                 "file='%s' is longer than %u bytes: change refused, file left as it is", m_szFileName, kMaxText);
     return 0;
   }
   return 1;
@@ -207,9 +206,7 @@ void CProfile::ProfSectionDel(const char* section) {
 }
 
 namespace {
-bool IsBlockByte(char c) {
-  return MscIsHexDigit(c) || c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
+bool IsBlockByte(char c) { return MscIsHexDigit(c) || c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 }  // namespace
 
 BOOL CProfile::ProfBinarySectSet(const char* section, const unsigned char* data, int count) {
@@ -225,8 +222,10 @@ BOOL CProfile::ProfBinarySectSet(const char* section, const unsigned char* data,
   block.reserve(static_cast<size_t>(count) * 3);
   char item[4];
   for (int i = 0; i < count; ++i) {
-    if (i == 0) snprintf(item, sizeof item, "%2.2x", data[i]);
-    else snprintf(item, sizeof item, block.size() % 47 == 0 ? "\n%2.2x" : " %2.2x", data[i]);
+    if (i == 0)
+      snprintf(item, sizeof item, "%2.2x", data[i]);
+    else
+      snprintf(item, sizeof item, block.size() % 47 == 0 ? "\n%2.2x" : " %2.2x", data[i]);
     block += item;
   }
   block += '\n';
@@ -248,8 +247,7 @@ int CProfile::ProfBinarySectGet(const char* section, unsigned char* data, int co
   bool countOnly = count == 0 || data == nullptr;
   int read = 0;
   while (countOnly || read < count) {
-    while (i < m_uiTextLen && (m_pcText[i] == ' ' || m_pcText[i] == '\t' || m_pcText[i] == '\r' ||
-                               m_pcText[i] == '\n'))
+    while (i < m_uiTextLen && (m_pcText[i] == ' ' || m_pcText[i] == '\t' || m_pcText[i] == '\r' || m_pcText[i] == '\n'))
       ++i;
     if (i + 1 >= m_uiTextLen || !MscIsHexDigit(m_pcText[i]) || !MscIsHexDigit(m_pcText[i + 1])) break;
     char pair[3] = {m_pcText[i], m_pcText[i + 1], '\0'};
@@ -262,8 +260,7 @@ int CProfile::ProfBinarySectGet(const char* section, unsigned char* data, int co
 
 // ---- public operations ----
 
-int CProfile::StringGet(const char* section, const char* key, const char* defaultValue, char* out,
-                        int size) {
+int CProfile::StringGet(const char* section, const char* key, const char* defaultValue, char* out, int size) {
   defaultValue = OrEmpty(defaultValue);
   int result;
   if (!ProfRead(false)) {

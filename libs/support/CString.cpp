@@ -155,8 +155,7 @@ CString::CString(const unsigned short* pwsz) {
   if (!length) return;
   AllocBuffer(length);
   // Characters outside the 8-bit range have no byte: they become "_".
-  for (int i = 0; i < length; ++i)
-    m_pchData[i] = pwsz[i] < 256 ? static_cast<char>(pwsz[i]) : '_';
+  for (int i = 0; i < length; ++i) m_pchData[i] = pwsz[i] < 256 ? static_cast<char>(pwsz[i]) : '_';
 }
 
 CString::CString(char ch, int nRepeat) {
@@ -188,15 +187,15 @@ const CString& CString::operator=(const char* psz) {
   return *this;
 }
 
-const CString& CString::operator=(const unsigned char* psz) {
-  return *this = reinterpret_cast<const char*>(psz);
-}
+const CString& CString::operator=(const unsigned char* psz) { return *this = reinterpret_cast<const char*>(psz); }
 
 void CString::Empty() {
   CStringData* data = GetData();
   if (data->nDataLength == 0) return;
-  if (data->nRefs >= 0) Release();
-  else AssignCopy(0, nullptr);
+  if (data->nRefs >= 0)
+    Release();
+  else
+    AssignCopy(0, nullptr);
 }
 
 void CString::SetAt(int index, char ch) {

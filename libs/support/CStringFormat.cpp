@@ -31,8 +31,10 @@ int CString::FormatLengthBound(const char* fmt, va_list args) {
     }
     long long extra = 0;
     for (; *p; ++p) {
-      if (*p == '#') extra += 2;
-      else if (*p != '-' && *p != '+' && *p != '0' && *p != ' ') break;
+      if (*p == '#')
+        extra += 2;
+      else if (*p != '-' && *p != '+' && *p != '0' && *p != ' ')
+        break;
     }
     long long width = 0;
     if (*p == '*') {
@@ -59,22 +61,46 @@ int CString::FormatLengthBound(const char* fmt, va_list args) {
     Size size = Size::Default;
     for (bool more = true; more && *p;) {
       switch (*p) {
-        case 'h': size = size == Size::Short ? Size::Char : Size::Short; ++p; break;
-        case 'l': size = size == Size::Long ? Size::LongLong : Size::Long; ++p; break;
-        case 'q': size = Size::LongLong; ++p; break;
-        case 'L': size = Size::LongDouble; ++p; break;
-        case 'j': size = Size::IntMax; ++p; break;
-        case 'z': size = Size::SizeT; ++p; break;
-        case 't': size = Size::PtrDiff; ++p; break;
-        default: more = false;
+        case 'h':
+          size = size == Size::Short ? Size::Char : Size::Short;
+          ++p;
+          break;
+        case 'l':
+          size = size == Size::Long ? Size::LongLong : Size::Long;
+          ++p;
+          break;
+        case 'q':
+          size = Size::LongLong;
+          ++p;
+          break;
+        case 'L':
+          size = Size::LongDouble;
+          ++p;
+          break;
+        case 'j':
+          size = Size::IntMax;
+          ++p;
+          break;
+        case 'z':
+          size = Size::SizeT;
+          ++p;
+          break;
+        case 't':
+          size = Size::PtrDiff;
+          ++p;
+          break;
+        default:
+          more = false;
       }
     }
     long long widthPrec = width + Max(precision, 0);
     long long item = 0;
     switch (*p) {
       case 'c':
-        if (size == Size::Long) (void)va_arg(ap, wint_t);
-        else (void)va_arg(ap, int);
+        if (size == Size::Long)
+          (void)va_arg(ap, wint_t);
+        else
+          (void)va_arg(ap, int);
         item = Max(2, width);
         break;
       case 's': {
@@ -91,14 +117,31 @@ int CString::FormatLengthBound(const char* fmt, va_list args) {
         item = Max(len, width);
         break;
       }
-      case 'd': case 'i': case 'u': case 'x': case 'X': case 'o':
+      case 'd':
+      case 'i':
+      case 'u':
+      case 'x':
+      case 'X':
+      case 'o':
         switch (size) {
-          case Size::Long: (void)va_arg(ap, long); break;
-          case Size::LongLong: (void)va_arg(ap, long long); break;
-          case Size::IntMax: (void)va_arg(ap, intmax_t); break;
-          case Size::SizeT: (void)va_arg(ap, size_t); break;
-          case Size::PtrDiff: (void)va_arg(ap, ptrdiff_t); break;
-          default: (void)va_arg(ap, int); break;
+          case Size::Long:
+            (void)va_arg(ap, long);
+            break;
+          case Size::LongLong:
+            (void)va_arg(ap, long long);
+            break;
+          case Size::IntMax:
+            (void)va_arg(ap, intmax_t);
+            break;
+          case Size::SizeT:
+            (void)va_arg(ap, size_t);
+            break;
+          case Size::PtrDiff:
+            (void)va_arg(ap, ptrdiff_t);
+            break;
+          default:
+            (void)va_arg(ap, int);
+            break;
         }
         item = Max(widthPrec, 32);
         break;
@@ -106,16 +149,26 @@ int CString::FormatLengthBound(const char* fmt, va_list args) {
         (void)va_arg(ap, void*);
         item = Max(widthPrec, 32);
         break;
-      case 'e': case 'E': case 'g': case 'G': case 'a': case 'A':
-        if (size == Size::LongDouble) (void)va_arg(ap, long double);
-        else (void)va_arg(ap, double);
+      case 'e':
+      case 'E':
+      case 'g':
+      case 'G':
+      case 'a':
+      case 'A':
+        if (size == Size::LongDouble)
+          (void)va_arg(ap, long double);
+        else
+          (void)va_arg(ap, double);
         item = Max(widthPrec, 128);
         break;
-      case 'f': case 'F': {
+      case 'f':
+      case 'F': {
         int w = static_cast<int>(width), pr = static_cast<int>(precision);
         int n;
-        if (size == Size::LongDouble) n = snprintf(nullptr, 0, "%*.*Lf", w, pr, va_arg(ap, long double));
-        else n = snprintf(nullptr, 0, "%*.*f", w, pr, va_arg(ap, double));
+        if (size == Size::LongDouble)
+          n = snprintf(nullptr, 0, "%*.*Lf", w, pr, va_arg(ap, long double));
+        else
+          n = snprintf(nullptr, 0, "%*.*f", w, pr, va_arg(ap, double));
         item = Max(n, 0) + 6;
         break;
       }

@@ -30,8 +30,8 @@ CTime::CTime(int year, int month, int day, int hour, int minute, int second)
     : m_time(FromLocal(year, month, day, hour, minute, second)) {}
 
 CTime::CTime(unsigned short dosDate, unsigned short dosTime)
-    : m_time(FromLocal(((dosDate >> 9) & 0x7f) + 1980, (dosDate >> 5) & 0x0f, dosDate & 0x1f,
-                       (dosTime >> 11) & 0x1f, (dosTime >> 5) & 0x3f, (dosTime & 0x1f) * 2)) {}
+    : m_time(FromLocal(((dosDate >> 9) & 0x7f) + 1980, (dosDate >> 5) & 0x0f, dosDate & 0x1f, (dosTime >> 11) & 0x1f,
+                       (dosTime >> 5) & 0x3f, (dosTime & 0x1f) * 2)) {}
 
 CTime CTime::GetCurrentTime() { return CTime(time(nullptr)); }
 
@@ -93,12 +93,26 @@ const char* CTimeSpan::Format(const char* fmt) const {
     } else {
       ++p;
       switch (*p) {
-        case 'D': snprintf(item, sizeof item, "%ld", GetDays()); break;
-        case 'H': snprintf(item, sizeof item, "%02d", GetHours()); break;
-        case 'M': snprintf(item, sizeof item, "%02d", GetMinutes()); break;
-        case 'S': snprintf(item, sizeof item, "%02d", GetSeconds()); break;
-        case '\0': --p; item[0] = '\0'; break;
-        default: item[0] = *p; item[1] = '\0'; break;
+        case 'D':
+          snprintf(item, sizeof item, "%ld", GetDays());
+          break;
+        case 'H':
+          snprintf(item, sizeof item, "%02d", GetHours());
+          break;
+        case 'M':
+          snprintf(item, sizeof item, "%02d", GetMinutes());
+          break;
+        case 'S':
+          snprintf(item, sizeof item, "%02d", GetSeconds());
+          break;
+        case '\0':
+          --p;
+          item[0] = '\0';
+          break;
+        default:
+          item[0] = *p;
+          item[1] = '\0';
+          break;
       }
     }
     append(item);

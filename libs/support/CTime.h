@@ -23,8 +23,14 @@ class CTimeSpan {
 
   CTimeSpan operator+(CTimeSpan other) const { return CTimeSpan(m_timeSpan + other.m_timeSpan); }
   CTimeSpan operator-(CTimeSpan other) const { return CTimeSpan(m_timeSpan - other.m_timeSpan); }
-  const CTimeSpan& operator+=(CTimeSpan other) { m_timeSpan += other.m_timeSpan; return *this; }
-  const CTimeSpan& operator-=(CTimeSpan other) { m_timeSpan -= other.m_timeSpan; return *this; }
+  const CTimeSpan& operator+=(CTimeSpan other) {
+    m_timeSpan += other.m_timeSpan;
+    return *this;
+  }
+  const CTimeSpan& operator-=(CTimeSpan other) {
+    m_timeSpan -= other.m_timeSpan;
+    return *this;
+  }
   bool operator==(CTimeSpan other) const { return m_timeSpan == other.m_timeSpan; }
   bool operator!=(CTimeSpan other) const { return m_timeSpan != other.m_timeSpan; }
   bool operator<(CTimeSpan other) const { return m_timeSpan < other.m_timeSpan; }
@@ -48,7 +54,10 @@ class CTime {
   CTime(int year, int month, int day, int hour, int minute, int second);
   CTime(unsigned short dosDate, unsigned short dosTime);
   CTime& operator=(const CTime& other) = default;
-  const CTime& operator=(time_t t) { m_time = t; return *this; }
+  const CTime& operator=(time_t t) {
+    m_time = t;
+    return *this;
+  }
 
   static CTime GetCurrentTime();
   time_t GetTime() const { return m_time; }
@@ -71,8 +80,14 @@ class CTime {
   CTimeSpan operator-(CTime other) const { return CTimeSpan(static_cast<long>(m_time - other.m_time)); }
   CTime operator-(CTimeSpan span) const { return CTime(m_time - span.GetTotalSeconds()); }
   CTime operator+(CTimeSpan span) const { return CTime(m_time + span.GetTotalSeconds()); }
-  const CTime& operator+=(CTimeSpan span) { m_time += span.GetTotalSeconds(); return *this; }
-  const CTime& operator-=(CTimeSpan span) { m_time -= span.GetTotalSeconds(); return *this; }
+  const CTime& operator+=(CTimeSpan span) {
+    m_time += span.GetTotalSeconds();
+    return *this;
+  }
+  const CTime& operator-=(CTimeSpan span) {
+    m_time -= span.GetTotalSeconds();
+    return *this;
+  }
   bool operator==(CTime other) const { return m_time == other.m_time; }
   bool operator!=(CTime other) const { return m_time != other.m_time; }
   bool operator<(CTime other) const { return m_time < other.m_time; }

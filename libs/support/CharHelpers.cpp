@@ -37,10 +37,14 @@ int MscHexAscToInt(const char* s) {
   uint32_t value = 0;  // wraps at 32 bits without undefined behaviour
   for (; *s; ++s) {
     unsigned digit;
-    if (*s >= '0' && *s <= '9') digit = *s - '0';
-    else if (*s >= 'a' && *s <= 'f') digit = *s - 'a' + 10;
-    else if (*s >= 'A' && *s <= 'F') digit = *s - 'A' + 10;
-    else break;
+    if (*s >= '0' && *s <= '9')
+      digit = *s - '0';
+    else if (*s >= 'a' && *s <= 'f')
+      digit = *s - 'a' + 10;
+    else if (*s >= 'A' && *s <= 'F')
+      digit = *s - 'A' + 10;
+    else
+      break;
     value = value * 16u + digit;
   }
   return static_cast<int>(value);

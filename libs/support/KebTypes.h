@@ -3,7 +3,7 @@
 
 #include <stdint.h>
 
-typedef short BOOL;            // 16-bit signed truth value
+typedef short BOOL;  // 16-bit signed truth value
 typedef unsigned short USHORT;
 typedef uint32_t ULONG;
 typedef unsigned char UCHAR;

@@ -117,8 +117,8 @@ BOOL MscTreeRemove(const char* path) {
   DIR* dir = opendir(path ? path : "");
   if (!dir) {
     int err = errno;
-    g_trc.OutTV2(TRC_ERROR, KEB_SIG, TRC_INTERNAL, "opendir failed", "csDir='%s', errno=%d '%s'", path ? path : "",
-                 err, strerror(err));
+    g_trc.OutTV2(TRC_ERROR, KEB_SIG, TRC_INTERNAL, "opendir failed", "csDir='%s', errno=%d '%s'", path ? path : "", err,
+                 strerror(err));
     return FALSE;
   }
   BOOL result = TRUE;
@@ -159,8 +159,9 @@ BOOL MscTreeRemove(const char* path) {
 
 void MscFindDirEntries(const char* szPattern, std::vector<CString>& arList, UINT uiInclude, UINT uiExclude,
                        BOOL fIgnoreCase) {
-  g_trc.OutTV2(TRC_INFO, KEB_SIG, TRC_ENTER, "", "szPattern='%s' uiInclude=0x%8.8lx, uiExclude=0x%8.8lx, fIgnoreCase=%d)",
-               szPattern ? szPattern : "", static_cast<unsigned long>(uiInclude), static_cast<unsigned long>(uiExclude),
+  g_trc.OutTV2(TRC_INFO, KEB_SIG, TRC_ENTER, "",
+               "szPattern='%s' uiInclude=0x%8.8lx, uiExclude=0x%8.8lx, fIgnoreCase=%d)", szPattern ? szPattern : "",
+               static_cast<unsigned long>(uiInclude), static_cast<unsigned long>(uiExclude),
                static_cast<int>(fIgnoreCase));
   CString dirPart, namePattern;
   MscPathSplit(szPattern, &dirPart, &namePattern, nullptr);

@@ -26,24 +26,42 @@ bool MscIsNumeric(CString s) {
 
 const char* MscLastErr2Str(unsigned int code) {
   switch (code) {
-    case 0: return "ERROR_SUCCESS";
-    case 1: return "ERROR_INVALID_FUNCTION";
-    case 2: return "ERROR_FILE_NOT_FOUND";
-    case 3: return "ERROR_PATH_NOT_FOUND";
-    case 4: return "ERROR_TOO_MANY_OPEN_FILES";
-    case 5: return "ERROR_ACCESS_DENIED";
-    case 6: return "ERROR_INVALID_HANDLE";
-    case 8: return "ERROR_NOT_ENOUGH_MEMORY";
-    case 9: return "ERROR_INVALID_BLOCK";
-    case 14: return "ERROR_OUTOFMEMORY";
-    case 18: return "ERROR_NO_MORE_FILES";
-    case 29: return "ERROR_WRITE_FAULT";
-    case 31: return "ERROR_GEN_FAILURE";
-    case 32: return "ERROR_SHARING_VIOLATION";
-    case 232: return "ERROR_NO_DATA";
-    case 258: return "WAIT_TIMEOUT";
-    case 1460: return "ERROR_TIMEOUT";
-    default: return "<unknown>";
+    case 0:
+      return "ERROR_SUCCESS";
+    case 1:
+      return "ERROR_INVALID_FUNCTION";
+    case 2:
+      return "ERROR_FILE_NOT_FOUND";
+    case 3:
+      return "ERROR_PATH_NOT_FOUND";
+    case 4:
+      return "ERROR_TOO_MANY_OPEN_FILES";
+    case 5:
+      return "ERROR_ACCESS_DENIED";
+    case 6:
+      return "ERROR_INVALID_HANDLE";
+    case 8:
+      return "ERROR_NOT_ENOUGH_MEMORY";
+    case 9:
+      return "ERROR_INVALID_BLOCK";
+    case 14:
+      return "ERROR_OUTOFMEMORY";
+    case 18:
+      return "ERROR_NO_MORE_FILES";
+    case 29:
+      return "ERROR_WRITE_FAULT";
+    case 31:
+      return "ERROR_GEN_FAILURE";
+    case 32:
+      return "ERROR_SHARING_VIOLATION";
+    case 232:
+      return "ERROR_NO_DATA";
+    case 258:
+      return "WAIT_TIMEOUT";
+    case 1460:
+      return "ERROR_TIMEOUT";
+    default:
+      return "<unknown>";
   }
 }
 
@@ -102,8 +120,10 @@ void MscDumpBuffer(FILE* file, unsigned char* data, int count) {
     fprintf(file, "0x%4.4x ", start);
     for (int j = 0; j < 16; ++j) {
       if (j == 8) fputc(' ', file);
-      if (j < n) fprintf(file, "%2.2x ", data[start + j]);
-      else fputs("   ", file);
+      if (j < n)
+        fprintf(file, "%2.2x ", data[start + j]);
+      else
+        fputs("   ", file);
     }
     for (int j = 0; j < n; ++j) {
       if (j == 8) fputc(' ', file);

@@ -23,8 +23,8 @@ void PutPart(char* out, const char* src, size_t n) {
 }
 
 struct PathParts {
-  size_t dirLen;   // characters of the directory part, its "/" included
-  size_t extPos;   // start of the extension, or the path length
+  size_t dirLen;  // characters of the directory part, its "/" included
+  size_t extPos;  // start of the extension, or the path length
 };
 
 // s is the last "/"; the directory runs up to and including it. A path whose
@@ -147,8 +147,10 @@ CString MscReadlinkCommand(const char* path) {
   // reach the shell as syntax.
   CString quoted("'");
   for (const char* p = path ? path : ""; *p; ++p) {
-    if (*p == '\'') quoted += "'\\''";
-    else quoted += *p;
+    if (*p == '\'')
+      quoted += "'\\''";
+    else
+      quoted += *p;
   }
   quoted += "'";
   return CString("readlink -f -- ") + quoted;

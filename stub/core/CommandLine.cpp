@@ -13,8 +13,7 @@ std::string RemoveThrough(const std::string& text, std::size_t pos, std::size_t 
 }
 }  // namespace
 
-std::string CommandLineTail(const std::string& raw, const std::string& stubFileName,
-                            const std::string& stubFullPath) {
+std::string CommandLineTail(const std::string& raw, const std::string& stubFileName, const std::string& stubFullPath) {
   std::string tail;
   std::size_t pos = std::string::npos;
   if (!stubFileName.empty() && (pos = AsciiFindNoCase(raw, stubFileName + "\"")) != std::string::npos) {
@@ -35,8 +34,7 @@ std::string WithoutSwitch(const std::string& tail, const std::string& s) {
   if (name.empty()) return tail;
   const std::string prefix(1, name[0]);
   std::string out = tail;
-  for (std::size_t pos = AsciiFindNoCase(out, name); pos != std::string::npos;
-       pos = AsciiFindNoCase(out, name, pos)) {
+  for (std::size_t pos = AsciiFindNoCase(out, name); pos != std::string::npos; pos = AsciiFindNoCase(out, name, pos)) {
     if (pos > 0 && out[pos - 1] != ' ') {
       ++pos;
       continue;

@@ -37,8 +37,6 @@ std::string CompletionAtomName(std::uint32_t threadId) {
   return "AutoUpdateAtomTokenByBrisel_" + std::to_string(threadId);
 }
 
-std::string EngineDialogClassName(std::uint32_t threadId) {
-  return ".SDialog_Class_Name._" + std::to_string(threadId);
-}
+std::string EngineDialogClassName(std::uint32_t threadId) { return ".SDialog_Class_Name._" + std::to_string(threadId); }
 
 }  // namespace stub

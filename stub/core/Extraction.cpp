@@ -70,7 +70,8 @@ class RecordWriter {
     output_.reset();
     if (failed_ && !g_saveErrorShown) {
       g_saveErrorShown = true;
-      host_.ShowError(SaveErrorText(target_, failText_, contentSize_, host_.FileSize(target_), host_.FreeBytes(target_)));
+      host_.ShowError(
+          SaveErrorText(target_, failText_, contentSize_, host_.FileSize(target_), host_.FreeBytes(target_)));
     }
   }
 
@@ -230,8 +231,8 @@ enum class VolumeOutcome { Extracted, Damaged };
 
 // Steps 3 to 5 for one volume whose checksum passed.
 VolumeOutcome ExtractVolume(pkg::PackageFile& file, const pkg::TrailerLocation& loc, const std::string& volume,
-                            int number, const ExtractionRequest& request, ExtractionHost& host,
-                            RecordBuffers& buffers, ExtractionResult& result) {
+                            int number, const ExtractionRequest& request, ExtractionHost& host, RecordBuffers& buffers,
+                            ExtractionResult& result) {
   const std::uint64_t pointer = pkg::ReadOverlayEndPointer(file);
   const std::uint64_t end = pointer > 0 ? pointer : file.Size();
   TraceLine("FileLen=" + std::to_string(end));

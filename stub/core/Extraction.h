@@ -38,9 +38,9 @@ class ExtractionHost {
   virtual std::uint32_t FileDosDateTime(const std::string& path) = 0;
   // The system's text for the last failure.
   virtual std::string SystemErrorText() = 0;
-  virtual void PumpMessages() = 0;                   // lets pending window messages through
-  virtual void Wait(unsigned milliseconds) = 0;      // waits, letting messages through
-  virtual std::uint64_t Milliseconds() = 0;          // a clock
+  virtual void PumpMessages() = 0;                      // lets pending window messages through
+  virtual void Wait(unsigned milliseconds) = 0;         // waits, letting messages through
+  virtual std::uint64_t Milliseconds() = 0;             // a clock
   virtual void ShowError(const std::string& text) = 0;  // an error box
   // Before a disk prompt: keeps AutoPlay from starting on the inserted disk.
   virtual void SuppressAutoPlay() = 0;
@@ -50,12 +50,12 @@ class ExtractionHost {
 };
 
 struct ExtractionRequest {
-  std::string packagePath;     // the first volume
-  std::string folder;          // extraction folder
-  std::string agentName;       // write the agent copy under this name (file-name part); may be empty
-  bool forcePrompt = false;    // prompt for every further volume, even one that is present
-  std::string diskPrompt;      // the prompt text, "<DISK_NUM>" standing for the volume number
-  ProgressCallback progress;   // may be empty
+  std::string packagePath;    // the first volume
+  std::string folder;         // extraction folder
+  std::string agentName;      // write the agent copy under this name (file-name part); may be empty
+  bool forcePrompt = false;   // prompt for every further volume, even one that is present
+  std::string diskPrompt;     // the prompt text, "<DISK_NUM>" standing for the volume number
+  ProgressCallback progress;  // may be empty
 };
 
 struct ExtractionResult {

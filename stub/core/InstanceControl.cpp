@@ -14,22 +14,21 @@ std::string RunningAgentArguments(const CommandLineSwitches& switches) {
   return args;
 }
 
-std::string SpanCopyCommandLine(const std::string& copyPath, const std::string& tail,
-                                const std::string& stubPath) {
+std::string SpanCopyCommandLine(const std::string& copyPath, const std::string& tail, const std::string& stubPath) {
   // The copy must read level 2: an earlier "/SpanCdLvl=" in the tail would win the
   // lookup and make every copy start yet another copy.
-  const std::string rest = WithoutSwitch(tail, "/SpanCdLvl=") + " /SpanCdLvl=2 /SpanDiskFName1=\"" + stubPath + ".001\"" +
-                           " /OriginExe=\"" + stubPath + "\"";
+  const std::string rest = WithoutSwitch(tail, "/SpanCdLvl=") + " /SpanCdLvl=2 /SpanDiskFName1=\"" + stubPath +
+                           ".001\"" + " /OriginExe=\"" + stubPath + "\"";
   return copyPath + " " + TrimBlanks(rest);
 }
 
-std::vector<ForwardedMessage> ForwardedMessages(const CommandLineSwitches& switches,
-                                                const std::string& targetPath, bool startedNewCopy) {
+std::vector<ForwardedMessage> ForwardedMessages(const CommandLineSwitches& switches, const std::string& targetPath,
+                                                bool startedNewCopy) {
   std::vector<ForwardedMessage> out;
   const std::int64_t stop = switches.Number("/STOP=", -1);
   if (stop >= 0) {
-    out.push_back({kMsgShutDown, static_cast<std::uintptr_t>(stop), 0,
-                   "PostProcessMessage(wm_ShutDown) to: " + targetPath});
+    out.push_back(
+        {kMsgShutDown, static_cast<std::uintptr_t>(stop), 0, "PostProcessMessage(wm_ShutDown) to: " + targetPath});
   }
   const std::string localMsg = switches.Text("/WM_MSG=");
   if (!localMsg.empty()) {

@@ -21,8 +21,7 @@ std::string RunningAgentArguments(const CommandLineSwitches& switches);
 // Command line of the "Y_" copy: copy path, a blank, and the trimmed text of the tail
 // (without any "/SpanCdLvl=" of its own) +
 // " /SpanCdLvl=2 /SpanDiskFName1=" + quoted stub path + ".001" + " /OriginExe=" + quoted path.
-std::string SpanCopyCommandLine(const std::string& copyPath, const std::string& tail,
-                                const std::string& stubPath);
+std::string SpanCopyCommandLine(const std::string& copyPath, const std::string& tail, const std::string& stubPath);
 
 struct ForwardedMessage {
   unsigned message = 0;
@@ -34,7 +33,7 @@ struct ForwardedMessage {
 // The messages the agent launcher posts to its running copy, in order, for the
 // switches "/STOP=", "/WM_MSG=" and "/TEST="; startedNewCopy tells whether this launcher
 // has just started the copy.
-std::vector<ForwardedMessage> ForwardedMessages(const CommandLineSwitches& switches,
-                                                const std::string& targetPath, bool startedNewCopy);
+std::vector<ForwardedMessage> ForwardedMessages(const CommandLineSwitches& switches, const std::string& targetPath,
+                                                bool startedNewCopy);
 
 }  // namespace stub

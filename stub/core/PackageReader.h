@@ -16,11 +16,11 @@ bool IsExecutableImage(PackageFile& file);
 uint64_t ReadOverlayEndPointer(PackageFile& file);
 
 struct TrailerLocation {
-    bool found = false;        // a trailer could be read (Magic not yet checked)
-    uint64_t offset = 0;       // first byte of the trailer
-    uint64_t packageEnd = 0;   // just past the trailer
-    PackageTrailer trailer;    // zero when not found; HeaderCount 0 is read as 2
-    bool IsPackage() const { return found && trailer.Magic == kMagic; }
+  bool found = false;       // a trailer could be read (Magic not yet checked)
+  uint64_t offset = 0;      // first byte of the trailer
+  uint64_t packageEnd = 0;  // just past the trailer
+  PackageTrailer trailer;   // zero when not found; HeaderCount 0 is read as 2
+  bool IsPackage() const { return found && trailer.Magic == kMagic; }
 };
 
 // Locates and reads the trailer. A length word of 0, a length or pointer that

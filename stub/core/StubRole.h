@@ -25,8 +25,8 @@ struct RoleDecision {
   bool isAgentLauncher = false;  // file name equals the agent name
   bool isRunningAgent = false;   // file name equals "X_" + the agent name
   StartupAction action = StartupAction::RunMainWindow;
-  std::string windowClass;       // this instance's class (its single-instance key)
-  std::string runningAgentClass; // class of the running "X_" copy
+  std::string windowClass;        // this instance's class (its single-instance key)
+  std::string runningAgentClass;  // class of the running "X_" copy
 };
 
 RoleDecision DecideRole(const RoleInputs& in);

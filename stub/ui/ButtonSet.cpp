@@ -5,7 +5,7 @@
 namespace {
 
 struct ButtonSpec {
-  int item;    // item of the label list, -1 for no button
+  int item;  // item of the label list, -1 for no button
   int result;
 };
 

@@ -6,8 +6,14 @@
 
 // Result codes of a box (the dialog identifiers of the window system); 0 = closed without a button.
 enum MsgBoxResult : int {
-  kResultNone = 0, kResultOk = 1, kResultCancel = 2, kResultAbort = 3,
-  kResultRetry = 4, kResultIgnore = 5, kResultYes = 6, kResultNo = 7,
+  kResultNone = 0,
+  kResultOk = 1,
+  kResultCancel = 2,
+  kResultAbort = 3,
+  kResultRetry = 4,
+  kResultIgnore = 5,
+  kResultYes = 6,
+  kResultNo = 7,
 };
 
 // Bits of the style word.

@@ -83,8 +83,7 @@ LanguageStrings::LanguageStrings(const std::string& block, unsigned primaryLangu
     const std::string want = Upper(stub::TrimBlanks(name));
     if (want.empty()) return -1;
     for (size_t i = 0; i < entries.size(); ++i)
-      if (Upper(stub::TrimBlanks(SelfDelimitedList::Field(entries[i], 0))) == want)
-        return static_cast<int>(i);
+      if (Upper(stub::TrimBlanks(SelfDelimitedList::Field(entries[i], 0))) == want) return static_cast<int>(i);
     return -1;
   };
   int chosen = find(LanguageNameFor(primaryLanguage));
@@ -135,9 +134,7 @@ int LangCharset() { return Chosen().Charset(); }
 int LangFontSize() { return Chosen().FontSize(); }
 std::string LangFontName() { return Chosen().FontName(); }
 
-std::string SystemLanguageName() {
-  return LanguageNameFor(g_primarySource ? g_primarySource() : 9);
-}
+std::string SystemLanguageName() { return LanguageNameFor(g_primarySource ? g_primarySource() : 9); }
 
 std::string ResolveIniLangText(const std::string& rawValue, const std::string& def, const std::string& argument) {
   std::string value = rawValue;

@@ -10,8 +10,8 @@ struct BoldRange {
 };
 
 struct MarkupResult {
-  std::string text;               // what the text area shows (CR LF line breaks, TABs)
-  std::vector<BoldRange> bold;    // ranges in offsets of `text`, in the order found
+  std::string text;             // what the text area shows (CR LF line breaks, TABs)
+  std::vector<BoldRange> bold;  // ranges in offsets of `text`, in the order found
 };
 
 // "\\n" and "\\t" (exact case), "<P>" and "<T>" (any case), a leading "<<b>" header,

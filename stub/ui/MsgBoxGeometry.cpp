@@ -61,8 +61,7 @@ Size2 MsgBoxWindowSize(Size2 area, const WindowMetrics& m) {
   return s;
 }
 
-Rect2 MsgBoxWindowRect(Size2 area, const WindowMetrics& m, const std::string& plainText,
-                       const std::string& dvxValue) {
+Rect2 MsgBoxWindowRect(Size2 area, const WindowMetrics& m, const std::string& plainText, const std::string& dvxValue) {
   Size2 s = MsgBoxWindowSize(area, m);
   Rect2 r{m.workArea.x + (m.workArea.w - s.cx) / 2, m.workArea.y + (m.workArea.h - s.cy) / 2, s.cx, s.cy};
   if (dvxValue == "706" && plainText.find("Do you want to store the new Entry in") != std::string::npos) {
@@ -94,6 +93,4 @@ Rect2 ViewerTextRect(int clientW, int clientH, bool hasLink) {
   return {3, 0, clientW - 3, clientH - (hasLink ? 43 : 0)};
 }
 
-Rect2 ViewerButtonRect(int clientW, int clientH) {
-  return {(clientW - 160) / 2, clientH - 33, 160, 25};
-}
+Rect2 ViewerButtonRect(int clientW, int clientH) { return {(clientW - 160) / 2, clientH - 33, 160, 25}; }

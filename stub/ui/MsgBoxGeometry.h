@@ -6,7 +6,10 @@
 
 #include "ui/MarkupText.h"
 
-struct Size2 { int cx = 0; int cy = 0; };
+struct Size2 {
+  int cx = 0;
+  int cy = 0;
+};
 struct Rect2 {
   int x = 0, y = 0, w = 0, h = 0;
   bool operator==(const Rect2& o) const { return x == o.x && y == o.y && w == o.w && h == o.h; }

@@ -43,16 +43,20 @@ BoxAction DecideBoxInput(const ButtonSet& set, int focusSlot, BoxInput input) {
     return {};
   }
   switch (input.code) {
-    case kKeyEscape: return CloseWith(kResultNone);
+    case kKeyEscape:
+      return CloseWith(kResultNone);
     case kKeyLeft:
-    case kKeyUp: return FocusOn(PreviousSlot(set, current));
+    case kKeyUp:
+      return FocusOn(PreviousSlot(set, current));
     case kKeyTab:
     case kKeyRight:
-    case kKeyDown: return FocusOn(NextSlot(set, current));
+    case kKeyDown:
+      return FocusOn(NextSlot(set, current));
     case kKeyReturn:
       if (focusSlot >= 0 && focusSlot < set.count) return CloseWith(set.slots[focusSlot].result);
       return {};
-    default: break;
+    default:
+      break;
   }
   if (input.code >= 'A' && input.code <= 'Z') {
     // A letter chooses by mnemonic; the rightmost match wins.

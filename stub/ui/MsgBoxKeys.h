@@ -13,8 +13,8 @@ struct BoxInput {
 
 struct BoxAction {
   enum Kind { None, Focus, Close } kind = None;  // None: not handled, dispatch normally
-  int slot = -1;      // Focus: the slot to focus
-  int result = 0;     // Close: the box's result
+  int slot = -1;                                 // Focus: the slot to focus
+  int result = 0;                                // Close: the box's result
 };
 
 // `focusSlot` is the slot that has the focus now, or -1 when no button has it.

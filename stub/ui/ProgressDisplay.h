@@ -21,8 +21,7 @@ constexpr int kProgressStart = 0;  // start or reset a range
 constexpr int kProgressStep = 1;   // advance one step
 
 // The six arguments every caller of the display passes.
-using ProgressCallback =
-    std::function<void(int mode, int low, int maximum, const char* text, int step, int position)>;
+using ProgressCallback = std::function<void(int mode, int low, int maximum, const char* text, int step, int position)>;
 
 // Connects the driver to the bars (nullptr disconnects; the driver then only counts).
 void ProgressAttachBars(ProgressBars* bars);

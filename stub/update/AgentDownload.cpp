@@ -20,9 +20,12 @@ inline const char* kBadTokenText = "Bad Secret Token!";
 
 const char* ProgressLabelKey(int kind) {
   switch (kind) {
-    case kInfoFile: return "s31";
-    case kPackageFile: return "s32";
-    default: return "s33";
+    case kInfoFile:
+      return "s31";
+    case kPackageFile:
+      return "s32";
+    default:
+      return "s33";
   }
 }
 
@@ -66,8 +69,8 @@ bool UpdateAgent::DownloadFileAU(const std::string& baseIn, const std::string& n
   const bool visible =
       kind == kPackageFile && settings_.RequestConfirmationBeforeDownload() && state_.checkKind != kCheckInteractive;
   if (visible) platform_.ShowOwnWindow(true);
-  platform_.SetProgressLabel(Text(ProgressLabelKey(kind)), settings_.FontName(),
-                             ClampToInt(settings_.MsgBoxCharSet()), ClampToInt(settings_.FontSize()));
+  platform_.SetProgressLabel(Text(ProgressLabelKey(kind)), settings_.FontName(), ClampToInt(settings_.MsgBoxCharSet()),
+                             ClampToInt(settings_.FontSize()));
 
   // A package or notice left from an earlier fetch must never pass for this one.
   if (kind != kInfoFile && !sameFile) platform_.RemoveFile(target);

@@ -88,8 +88,8 @@ bool UpdateAgent::PerformAutoUpdate() {
   if (result && (settings_.InformFinish() || Interactive())) {
     const std::string finish = ReplaceAll(Text("s16"), "PROG_NAME", programName);
     if (restart)
-      go = platform_.Confirm(Box(1, finish + ReplaceAll(Text("s17"), "PROG_NAME", programName),
-                                 settings_.ConfirmCaption()));
+      go = platform_.Confirm(
+          Box(1, finish + ReplaceAll(Text("s17"), "PROG_NAME", programName), settings_.ConfirmCaption()));
     else
       platform_.Attention(Box(1, finish, settings_.AttentionCaption()));
   }

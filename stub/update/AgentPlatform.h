@@ -29,8 +29,8 @@ struct AgentNoticeWindow {
 };
 
 struct AgentTransfer {
-  std::string error;          // empty on success
-  std::string body;           // the data, when no target file was given
+  std::string error;           // empty on success
+  std::string body;            // the data, when no target file was given
   bool targetWritten = false;  // the target file holds the whole transfer
 };
 
@@ -45,7 +45,7 @@ class AgentPlatform {
   // ---- the agent's window; posting to other windows
   virtual std::uintptr_t OwnWindow() = 0;
   virtual void ShowOwnWindow(bool shown) = 0;
-  virtual void PostQuit() = 0;           // ends the message loop
+  virtual void PostQuit() = 0;          // ends the message loop
   virtual void DestroyOwnWindow() = 0;  // posts the destroy message: the agent ends
   virtual void Post(std::uintptr_t window, unsigned message, std::uintptr_t wParam, std::intptr_t lParam) = 0;
 

@@ -46,8 +46,8 @@ enum CheckKind : int { kCheckScheduled = 0, kCheckInteractive = 1, kCheckRequest
 enum AgentActivity : int { kActivityIdle = 0, kActivityInfoFile = 1, kActivityNewFile = 2, kActivityInstalling = 3 };
 
 struct AgentState {
-  bool armed = true;       // periodic checks allowed; cleared after a check whose interval is 0
-  bool checkNow = false;   // consumed by the next status computation
+  bool armed = true;      // periodic checks allowed; cleared after a check whose interval is 0
+  bool checkNow = false;  // consumed by the next status computation
   int checkKind = kCheckScheduled;
   std::int64_t tickCount = -3;       // checks are considered from 1 on: the fourth tick
   std::int64_t remainingTicks = -1;  // 0: quit; negative: no limit

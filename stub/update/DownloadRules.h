@@ -40,9 +40,9 @@ CredentialRequest CredentialRequestFor(const std::string& url);
 std::uint32_t PackDosDateTime(int year, int month, int day, int hour, int minute, int second);
 
 // Error texts of a transfer.
-std::string InitFailedText();                                   // the Internet handle
-std::string OpenFailedText(const std::string& url);             // the URL
-std::string FileNotFoundText(const std::string& url);           // content length 0
+std::string InitFailedText();                          // the Internet handle
+std::string OpenFailedText(const std::string& url);    // the URL
+std::string FileNotFoundText(const std::string& url);  // content length 0
 // display name + " --- Error downloading file" [+ " (" + reason + ")"], the reason being
 // the system's text for the error or else the server's last response text.
 std::string ReadFailedText(const std::string& displayName, const std::string& systemText,

@@ -51,7 +51,8 @@ std::vector<TaskListEntry> ParseTaskListCsv(const std::string& output) {
     if (end == std::string::npos) end = output.size();
     const std::vector<std::string> fields = CsvFields(TrimBlanks(output.substr(start, end - start)));
     TaskListEntry entry;
-    if (fields.size() >= 2 && !TrimBlanks(fields[0]).empty() && ParseProcessId(TrimBlanks(fields[1]), entry.processId)) {
+    if (fields.size() >= 2 && !TrimBlanks(fields[0]).empty() &&
+        ParseProcessId(TrimBlanks(fields[1]), entry.processId)) {
       entry.imageName = TrimBlanks(fields[0]);
       entries.push_back(entry);
     }

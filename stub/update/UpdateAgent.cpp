@@ -83,24 +83,43 @@ std::intptr_t UpdateAgent::Control(unsigned message, std::uintptr_t wParam, std:
 
 std::intptr_t UpdateAgent::Command(std::int64_t command, std::intptr_t value) {
   switch (command) {
-    case kCommandVersionOriginal: return settings_.VersionOriginal();
-    case kCommandVersionNew: return settings_.VersionNew();
-    case kCommandActivity: return state_.activity;
-    case kCommandProbeInterval: return Low32(settings_.ProbeSecondsInterval());
-    case kCommandReAskInterval: return Low32(settings_.ReAskSecondsInterval());
-    case kCommandProbeLast: return Low32(settings_.ProbeSecondsLast());
-    case kCommandReAskLast: return Low32(settings_.ReAskSecondsLast());
-    case kCommandSetProbeInterval: settings_.SetProbeSecondsInterval(value); return 0;
-    case kCommandSetReAskInterval: settings_.SetReAskSecondsInterval(value); return 0;
-    case kCommandSetProbeLast: settings_.SetProbeSecondsLast(value); return 0;
-    case kCommandSetReAskLast: settings_.SetReAskSecondsLast(value); return 0;
-    case kCommandRemainingTicks: state_.remainingTicks = value; return 0;
+    case kCommandVersionOriginal:
+      return settings_.VersionOriginal();
+    case kCommandVersionNew:
+      return settings_.VersionNew();
+    case kCommandActivity:
+      return state_.activity;
+    case kCommandProbeInterval:
+      return Low32(settings_.ProbeSecondsInterval());
+    case kCommandReAskInterval:
+      return Low32(settings_.ReAskSecondsInterval());
+    case kCommandProbeLast:
+      return Low32(settings_.ProbeSecondsLast());
+    case kCommandReAskLast:
+      return Low32(settings_.ReAskSecondsLast());
+    case kCommandSetProbeInterval:
+      settings_.SetProbeSecondsInterval(value);
+      return 0;
+    case kCommandSetReAskInterval:
+      settings_.SetReAskSecondsInterval(value);
+      return 0;
+    case kCommandSetProbeLast:
+      settings_.SetProbeSecondsLast(value);
+      return 0;
+    case kCommandSetReAskLast:
+      settings_.SetReAskSecondsLast(value);
+      return 0;
+    case kCommandRemainingTicks:
+      state_.remainingTicks = value;
+      return 0;
     case kCommandCheckNow:
       state_.checkNow = true;
       if (state_.tickCount < 1) state_.tickCount = 1;
       if (value == kCheckRequested) state_.checkKind = kCheckRequested;
       return 0;
-    case kCommandJustDownloadInfo: state_.justDownloadInfo = true; return 0;
+    case kCommandJustDownloadInfo:
+      state_.justDownloadInfo = true;
+      return 0;
     default:
       if (command >= kCommandSetOverride0 && command <= kCommandSetOverride5)
         settings_.Overrides().Set(static_cast<int>(command - kCommandSetOverride0), value);

@@ -45,7 +45,7 @@ bool TimeReached(std::int64_t last, std::int64_t interval, std::int64_t now, boo
 struct ShotTimeInputs {
   bool armed = true;
   bool checkNow = false;
-  bool testMode = false;          // the probe interval is then 5 seconds
+  bool testMode = false;           // the probe interval is then 5 seconds
   std::int64_t probeInterval = 0;  // 0: once per run; -1: only when asked
   std::int64_t probeLast = 0;
   std::int64_t now = 0;

@@ -43,9 +43,8 @@ std::string AgentLogFileName(const std::string& stubPath) {
 std::string FormatLogLine(const LogClock& c, std::uint32_t threadId, const std::string& indent,
                           const std::string& text) {
   char head[64];
-  std::snprintf(head, sizeof head, "%02d/%02d/%02d %02d:%02d:%02d %5lu", c.day % 100, c.month % 100,
-                c.year % 100, c.hour % 100, c.minute % 100, c.second % 100,
-                static_cast<unsigned long>(threadId));
+  std::snprintf(head, sizeof head, "%02d/%02d/%02d %02d:%02d:%02d %5lu", c.day % 100, c.month % 100, c.year % 100,
+                c.hour % 100, c.minute % 100, c.second % 100, static_cast<unsigned long>(threadId));
   return head + indent + text + "\r\n";
 }
 

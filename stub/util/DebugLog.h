@@ -31,8 +31,8 @@ inline const char* kRunningAgentLogIndent = " X ";
 
 // Process-wide configuration, set once at start-up by the program entry.
 struct AgentLogSetup {
-  bool enabled = false;        // AgentLogging && IsAgent
-  std::string stubPath;        // the log file name is derived from it
+  bool enabled = false;  // AgentLogging && IsAgent
+  std::string stubPath;  // the log file name is derived from it
   std::string indent = kLogIndent;
 };
 void ConfigureAgentLog(const AgentLogSetup& setup);

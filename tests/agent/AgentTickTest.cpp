@@ -116,9 +116,8 @@ TEST_F(AgentTick, JustDownloadInfoFetchesWithoutChecking) {
   r.world.events.clear();
   r.agent->Control(stub::kMsgAgent, stub::kCommandJustDownloadInfo, 0);
   r.agent->AgentTimerTick();
-  EXPECT_EQ(r.world.events, (std::vector<std::string>{
-                                "post 153 32769 40 1", "label Downloading INFO File...", "wait 500",
-                                kInfoGet, "wait 500", "post 153 32769 40 2"}));
+  EXPECT_EQ(r.world.events, (std::vector<std::string>{"post 153 32769 40 1", "label Downloading INFO File...",
+                                                      "wait 500", kInfoGet, "wait 500", "post 153 32769 40 2"}));
   EXPECT_EQ(r.world.File(fake::kInfoFile), "[NewSetup]\r\nVersionNew=4\r\nStamp=1\r\n");
   EXPECT_EQ(r.Original("ProbeSecondsLast"), "");  // no check ran
 }
@@ -147,7 +146,7 @@ TEST_F(AgentTick, TestModeIsReadWhenForcedOrAfterThirtySeconds) {
 }
 
 TEST_F(AgentTick, RegistrationAnswersWithWindowAndCommandMessage) {
-  r.agent->Notify(stub::kNotifyInfoFile, 1);  // no target yet: nothing
+  r.agent->Notify(stub::kNotifyInfoFile, 1);   // no target yet: nothing
   r.agent->Control(stub::kMsgLocal, 0x99, 0);  // no message number: still none
   r.agent->Notify(stub::kNotifyInfoFile, 1);
   EXPECT_TRUE(r.world.EventsStartingWith("post").empty());
@@ -206,10 +205,12 @@ TEST_F(AgentTick, AskBeforeCheckPromptAndAnswer) {
     const char* prompt;
   } cases[] = {
       {"", "confirm 1 Frage: Check Prod?|(web)||Go?"},
-      {"C:\\Tests", "confirm 1 Frage: Check Prod?||Go?<P><P><T><B>PLEASE NOTE</B> - You are now running in <B>Test "
-                    "Mode</B>!"},
-      {"\\\\server\\share", "confirm 1 Frage: Check Prod?|(web)||Go?<P><P><T><B>PLEASE NOTE</B> - You are now "
-                            "running in <B>Test Mode</B>!"},
+      {"C:\\Tests",
+       "confirm 1 Frage: Check Prod?||Go?<P><P><T><B>PLEASE NOTE</B> - You are now running in <B>Test "
+       "Mode</B>!"},
+      {"\\\\server\\share",
+       "confirm 1 Frage: Check Prod?|(web)||Go?<P><P><T><B>PLEASE NOTE</B> - You are now "
+       "running in <B>Test Mode</B>!"},
   };
   for (const auto& c : cases) {
     r.world.SetRegistry(stub::kTestModeRegistryKey, "TestMode", *c.testUrl ? "1" : "0");

@@ -82,7 +82,9 @@ const char* kPromptTexts =
     "[AutoUpdate]\r\ns11=11 PROG_NAME|\r\ns12=12|\r\ns13=13|\r\ns14=14 PROG_NAME\r\ns15=15 PROG_NAME\r\n"
     "s16=16 PROG_NAME|\r\ns17=17 PROG_NAME\r\ns18=18\r\ns19=19\r\ns20=20 PROG_NAME\r\n";
 
-void AddPromptTexts(AgentRig& r) { r.world.SetFile(fake::kOriginalFile, r.world.File(fake::kOriginalFile) + kPromptTexts); }
+void AddPromptTexts(AgentRig& r) {
+  r.world.SetFile(fake::kOriginalFile, r.world.File(fake::kOriginalFile) + kPromptTexts);
+}
 
 TEST(AgentUpdate, FullCycleInOrderAndTheRestarts) {
   AgentLog log;
@@ -129,8 +131,8 @@ TEST(AgentUpdate, EachShutDownMethod) {
   const struct {
     const char* method;
     fake::Program program;
-    bool running;              // the program runs when the update starts
-    const char* action;        // what is asked of the system to end it
+    bool running;        // the program runs when the update starts
+    const char* action;  // what is asked of the system to end it
     unsigned waitedMs;
     bool restart;
   } cases[] = {
@@ -195,31 +197,62 @@ TEST(AgentUpdate, PromptsFollowTheConfirmationFlags) {
   } cases[] = {
       {"no confirmation", "", false, {}, {}, true},
       {"download", "RequestConfirmationBeforeDownload=1\r\n", false, {}, {"confirm 0 Confirm: 11 Product|12|"}, true},
-      {"download declined", "RequestConfirmationBeforeDownload=1\r\n", false, {false},
-       {"confirm 0 Confirm: 11 Product|12|"}, false},
+      {"download declined",
+       "RequestConfirmationBeforeDownload=1\r\n",
+       false,
+       {false},
+       {"confirm 0 Confirm: 11 Product|12|"},
+       false},
       {"download and install",
-       "RequestConfirmationBeforeDownload=1\r\nRequestConfirmationBeforeInstall=1\r\n", false, {},
-       {"confirm 0 Confirm: 11 Product|13|", "confirm 0 Confirm: 14 Product"}, true},
-      {"install declined", "RequestConfirmationBeforeInstall=1\r\n", false, {false}, {"confirm 0 Confirm: 14 Product"},
+       "RequestConfirmationBeforeDownload=1\r\nRequestConfirmationBeforeInstall=1\r\n",
+       false,
+       {},
+       {"confirm 0 Confirm: 11 Product|13|", "confirm 0 Confirm: 14 Product"},
+       true},
+      {"install declined",
+       "RequestConfirmationBeforeInstall=1\r\n",
+       false,
+       {false},
+       {"confirm 0 Confirm: 14 Product"},
        false},
       {"forced download notice",
-       "RequestConfirmationBeforeDownload=1\r\nRequestConfirmationBeforeDownloadForce=1\r\n", false, {false},
-       {"attention 2 Attention: 11 Product|18"}, true},
+       "RequestConfirmationBeforeDownload=1\r\nRequestConfirmationBeforeDownloadForce=1\r\n",
+       false,
+       {false},
+       {"attention 2 Attention: 11 Product|18"},
+       true},
       {"forced download, install asked",
        "RequestConfirmationBeforeDownload=1\r\nRequestConfirmationBeforeDownloadForce=1\r\n"
        "RequestConfirmationBeforeInstall=1\r\n",
-       false, {}, {"attention 2 Attention: 11 Product|19", "confirm 0 Confirm: 14 Product"}, true},
+       false,
+       {},
+       {"attention 2 Attention: 11 Product|19", "confirm 0 Confirm: 14 Product"},
+       true},
       {"force alone asks nothing", "RequestConfirmationBeforeDownloadForce=1\r\n", false, {}, {}, true},
       {"forced install notice",
-       "RequestConfirmationBeforeInstall=1\r\nRequestConfirmationBeforeInstallForce=1\r\n", false, {false},
-       {"attention 2 Attention: 20 Product"}, true},
-      {"the user asked: no prompts, a finish question",
-       "RequestConfirmationBeforeDownload=1\r\nRequestConfirmationBeforeInstall=1\r\n", true, {},
-       {"confirm 1 Confirm: 16 Product|17 Product"}, true},
-      {"finish message with restart", "InformFinish=1\r\n", false, {}, {"confirm 1 Confirm: 16 Product|17 Product"},
+       "RequestConfirmationBeforeInstall=1\r\nRequestConfirmationBeforeInstallForce=1\r\n",
+       false,
+       {false},
+       {"attention 2 Attention: 20 Product"},
        true},
-      {"finish message without restart", "InformFinish=1\r\nRestartProcess=0\r\n", false, {},
-       {"attention 1 Attention: 16 Product|"}, true},
+      {"the user asked: no prompts, a finish question",
+       "RequestConfirmationBeforeDownload=1\r\nRequestConfirmationBeforeInstall=1\r\n",
+       true,
+       {},
+       {"confirm 1 Confirm: 16 Product|17 Product"},
+       true},
+      {"finish message with restart",
+       "InformFinish=1\r\n",
+       false,
+       {},
+       {"confirm 1 Confirm: 16 Product|17 Product"},
+       true},
+      {"finish message without restart",
+       "InformFinish=1\r\nRestartProcess=0\r\n",
+       false,
+       {},
+       {"attention 1 Attention: 16 Product|"},
+       true},
   };
   for (const auto& c : cases) {
     AgentRig r;
@@ -282,9 +315,10 @@ TEST(AgentUpdate, RestartCommandsQuoteFoldersWithBlanks) {
   stub::UpdateAgent agent(r.world, r.settings, r.variables, identity);
   r.world.events.clear();
   agent.ReStartAutoUpdateExe();
-  EXPECT_EQ(r.world.EventsStartingWith("start"),
-            std::vector<std::string>{
-                "start hidden \"C:\\My App\\AppUpdate.exe\" /_ZZ=99 /WAIT=10 /TRANSIENT=|255|255|255|255|255|255|255|255|"});
+  EXPECT_EQ(
+      r.world.EventsStartingWith("start"),
+      std::vector<std::string>{
+          "start hidden \"C:\\My App\\AppUpdate.exe\" /_ZZ=99 /WAIT=10 /TRANSIENT=|255|255|255|255|255|255|255|255|"});
 }
 
 TEST(AgentUpdate, DownloadFailuresAreToldOnlyWhenTheUserIsAsked) {
@@ -297,8 +331,7 @@ TEST(AgentUpdate, DownloadFailuresAreToldOnlyWhenTheUserIsAsked) {
       {"web", "RequestConfirmationBeforeDownload=1\r\n",
        [](fake::AgentWorld& w) { w.web.erase(std::string(kServer) + "/update.exe"); },
        "attention 0 Attention: http://updates.test/app\\update.exe<P><P>Unable to Download File!"},
-      {"web, not asked", "", [](fake::AgentWorld& w) { w.web.erase(std::string(kServer) + "/update.exe"); },
-       nullptr},
+      {"web, not asked", "", [](fake::AgentWorld& w) { w.web.erase(std::string(kServer) + "/update.exe"); }, nullptr},
       {"aborted", "RequestConfirmationBeforeDownload=1\r\n", [](fake::AgentWorld& w) { w.transferIsAborted = true; },
        "attention 0 Attention: File Download Aborted!"},
       {"ended short", "RequestConfirmationBeforeDownload=1\r\n",
@@ -353,9 +386,8 @@ TEST(AgentUpdate, PackageCheckRefusesForeignAndDamagedTokens) {
     r.OfferUpdate();
     const std::string package = c.package(r.world.ownToken);
     r.world.web[std::string(kServer) + "/update.exe"] = package;
-    r.world.SetFile(fake::kInfoFile,
-                    fake::IniWrite(r.world.web[std::string(kServer) + "/app.info"], "NewSetup", "SizeOfUpdateFile",
-                                   std::to_string(package.size())));
+    r.world.SetFile(fake::kInfoFile, fake::IniWrite(r.world.web[std::string(kServer) + "/app.info"], "NewSetup",
+                                                    "SizeOfUpdateFile", std::to_string(package.size())));
     EXPECT_FALSE(r.agent->PerformAutoUpdate()) << c.name;
     EXPECT_EQ(r.world.EventsStartingWith("error"), std::vector<std::string>{c.error}) << c.name;
     EXPECT_FALSE(r.world.HasFile(kPackage)) << c.name;
@@ -421,7 +453,8 @@ TEST(AgentUpdate, NoticeOfANewVersion) {
          std::string out = "Scrambled=01\x07";
          int sign = 1;
          for (std::size_t i = 0; i < text.size(); ++i, sign = -sign)
-           out += static_cast<char>(static_cast<unsigned char>(text[i]) ^ ((static_cast<int>(i) + 1 + sign * 7) & 0xFF));
+           out +=
+               static_cast<char>(static_cast<unsigned char>(text[i]) ^ ((static_cast<int>(i) + 1 + sign * 7) & 0xFF));
          return out;
        },
        "notice New Version|Download|500x360|http://example.test/download|Hello"},
@@ -468,7 +501,11 @@ TEST(AgentUpdate, SizeTestFromFolderOrWebAndNeverTheWebInTestMode) {
       {"web size matches", "", false, -1, 6, {"size http://updates.test/app/update.exe"}},
       {"web size off by 100", "SizeOfUpdateFile=1000\r\n", false, 1100, 5, {"size http://updates.test/app/update.exe"}},
       {"web size off by 99", "SizeOfUpdateFile=1000\r\n", false, 1099, 6, {"size http://updates.test/app/update.exe"}},
-      {"missing, nothing expected", "SizeOfUpdateFile=0\r\nNameOfUpdateFile=gone.exe\r\n", false, -1, 5,
+      {"missing, nothing expected",
+       "SizeOfUpdateFile=0\r\nNameOfUpdateFile=gone.exe\r\n",
+       false,
+       -1,
+       5,
        {"size http://updates.test/app/gone.exe"}},
       {"folder", "DownloadURL_UPDATE=C:\\Updates\r\nSizeOfUpdateFile=7\r\n", false, -1, 6, {}},
       {"test mode, folder lacks the file", "", true, -1, 5, {}},
@@ -549,9 +586,10 @@ TEST(AgentUpdate, BadUpdateInfoFilesInstallNothingAndKeepTheSettings) {
         << c.name;
     EXPECT_TRUE(Only(r.world.events, {"run", "post to", "start", "terminate", "error", "attention"}).empty()) << c.name;
     // Only the time of the check was written.
-    EXPECT_EQ(fake::IniWrite(fake::IniWrite(before, "OriginalSetup", "ProbeSecondsLast", r.Original("ProbeSecondsLast")),
-                             "OriginalSetup", "__ProbeSecondsLast", r.Original("__ProbeSecondsLast")),
-              r.world.File(fake::kOriginalFile))
+    EXPECT_EQ(
+        fake::IniWrite(fake::IniWrite(before, "OriginalSetup", "ProbeSecondsLast", r.Original("ProbeSecondsLast")),
+                       "OriginalSetup", "__ProbeSecondsLast", r.Original("__ProbeSecondsLast")),
+        r.world.File(fake::kOriginalFile))
         << c.name;
     EXPECT_EQ(r.world.File(fake::kInfoFile), c.info) << c.name;  // the fetched body, whatever it was
   }

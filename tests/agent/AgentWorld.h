@@ -39,17 +39,17 @@ struct Program {
 
 class AgentWorld : public Machine, public stub::AgentPlatform {
  public:
-  std::map<std::string, std::string> files;        // by upper-cased path
-  std::map<std::string, std::string> web;          // URL -> body (absent: no such file)
-  std::map<std::string, std::int64_t> webSizes;    // URL -> size that differs from the body's
-  std::map<std::string, Program> programs;          // by upper-cased path
+  std::map<std::string, std::string> files;      // by upper-cased path
+  std::map<std::string, std::string> web;        // URL -> body (absent: no such file)
+  std::map<std::string, std::int64_t> webSizes;  // URL -> size that differs from the body's
+  std::map<std::string, Program> programs;       // by upper-cased path
   std::map<std::string, std::string> environment;
-  std::vector<std::string> events;                  // what the agent asked for, in order
-  std::deque<bool> answers;                         // Confirm results (default Yes)
+  std::vector<std::string> events;                   // what the agent asked for, in order
+  std::deque<bool> answers;                          // Confirm results (default Yes)
   std::function<void(const stub::AgentBox&)> onBox;  // runs while a box is open (the user, nested ticks)
   bool internet = true;
-  bool transferEndsShort = false;   // a download to a file stops early (no error, no target)
-  bool transferIsAborted = false;   // the user closes the window during a download
+  bool transferEndsShort = false;  // a download to a file stops early (no error, no target)
+  bool transferIsAborted = false;  // the user closes the window during a download
   bool packageRunSucceeds = true;
   bool showNotice = true;
   std::uint32_t ticks = 100000;
@@ -69,7 +69,9 @@ class AgentWorld : public Machine, public stub::AgentPlatform {
   }
   // A package file's content as this machine reads it: "PKG:" + scrambled token, a line
   // end and the files (a kilobyte).
-  static std::string PackageWithToken(const std::string& token) { return "PKG:" + token + "\n" + std::string(1024, 'f'); }
+  static std::string PackageWithToken(const std::string& token) {
+    return "PKG:" + token + "\n" + std::string(1024, 'f');
+  }
   std::vector<std::string> EventsStartingWith(const std::string& prefix) const {
     std::vector<std::string> out;
     for (const std::string& e : events)
@@ -105,8 +107,8 @@ class AgentWorld : public Machine, public stub::AgentPlatform {
   void PostQuit() override { events.push_back("quit"); }
   void DestroyOwnWindow() override { events.push_back("destroy window"); }
   void Post(std::uintptr_t window, unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override {
-    events.push_back("post " + std::to_string(window) + " " + std::to_string(message) + " " +
-                     std::to_string(wParam) + " " + std::to_string(lParam));
+    events.push_back("post " + std::to_string(window) + " " + std::to_string(message) + " " + std::to_string(wParam) +
+                     " " + std::to_string(lParam));
   }
   void SetBoxFont(const std::string& face, int size, int charset) override {
     font = face + "/" + std::to_string(size) + "/" + std::to_string(charset);
@@ -264,7 +266,8 @@ struct AgentRig {
         "[NewSetup]\r\n" + newSetup + "DownloadURL_UPDATE=" + kServer +
         "\r\nNameOfUpdateFile=update.exe\r\nSizeOfUpdateFile=" + std::to_string(package.size()) +
         "\r\nShutDownMethod=Using WM_CLOSE\r\nRestartProcess=1\r\nRunningProcess=<InstallDir>product.exe\r\n"
-        "ProgramName=Product\r\nVersionNew=5\r\nStamp=2\r\n" + more;
+        "ProgramName=Product\r\nVersionNew=5\r\nStamp=2\r\n" +
+        more;
     world.programs[stub::AsciiUpper(kProduct)] = Program{};
   }
   std::string Original(const std::string& key) const { return world.Ini(kOriginalFile, "OriginalSetup", key); }

@@ -29,8 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const stub::NoticeContent notice = stub::ParseNotice(text);
   const std::string plain = stub::DescrambleNotice(text);
   // The notice text is the end of the descrambled file.
-  if (notice.text.size() > plain.size() || plain.compare(plain.size() - notice.text.size(), notice.text.size(),
-                                                         notice.text) != 0)
+  if (notice.text.size() > plain.size() ||
+      plain.compare(plain.size() - notice.text.size(), notice.text.size(), notice.text) != 0)
     std::abort();
   if (notice.hasToken && notice.token.find('|') != std::string::npos) std::abort();
 

@@ -98,9 +98,13 @@ TEST(GetOkToPerformAU, EachStepStopsTheCheckWithItsCode) {
 }
 
 TEST(GetOkToPerformAU, CodeTexts) {
-  const char* texts[] = {"Error downloading .INFO file", "Error reading .ORIGINAL file", "Too early for retesting",
-                         "New version is not higher then old version", "\"Valid for version\" mismatch",
-                         "Download file size error", "OK"};
+  const char* texts[] = {"Error downloading .INFO file",
+                         "Error reading .ORIGINAL file",
+                         "Too early for retesting",
+                         "New version is not higher then old version",
+                         "\"Valid for version\" mismatch",
+                         "Download file size error",
+                         "OK"};
   for (int code = 0; code <= 6; ++code) EXPECT_EQ(stub::UpdateCheckText(code), texts[code]) << code;
   EXPECT_EQ(stub::UpdateCheckText(7), "");
   EXPECT_EQ(stub::UpdateCheckText(-1), "");
@@ -111,9 +115,15 @@ TEST(GetOkToPerformAU, SizeToleranceIsBelowOneHundredBytesEitherWay) {
     std::int64_t expected, actual;
     bool matches;
   } cases[] = {
-      {1'000'000, 1'000'000, true},  {1'000'000, 1'000'099, true}, {1'000'000, 1'000'100, false},
-      {1'000'000, 999'901, true},    {1'000'000, 999'900, false},  {0, 99, true},
-      {kMin, 0, false},              {kMax, -1, false},            {kMax, kMax, true},
+      {1'000'000, 1'000'000, true},
+      {1'000'000, 1'000'099, true},
+      {1'000'000, 1'000'100, false},
+      {1'000'000, 999'901, true},
+      {1'000'000, 999'900, false},
+      {0, 99, true},
+      {kMin, 0, false},
+      {kMax, -1, false},
+      {kMax, kMax, true},
   };
   for (const auto& c : cases)
     EXPECT_EQ(stub::SizeMatches(c.expected, c.actual), c.matches) << c.expected << " vs " << c.actual;

@@ -32,7 +32,8 @@ int main(int argc, char** argv) {
   benchsim::BareTokenRead bareRead(0x10);
   for (int i = 0; i < 1000; ++i) bareRead.Issue(fd);  // warm-up
   if (!bareRead.Served()) {
-    std::fprintf(stderr, "bench_token_read: the driver refuses the bare request (status %u)\n", bareRead.DriverStatus());
+    std::fprintf(stderr, "bench_token_read: the driver refuses the bare request (status %u)\n",
+                 bareRead.DriverStatus());
     return 1;
   }
   auto t0 = std::chrono::steady_clock::now();

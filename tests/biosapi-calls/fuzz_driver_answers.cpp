@@ -81,35 +81,83 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tagBiosApiDormixGetDeviceInfo dev;
   tagBiosApiDormixManageabilityInterval iv{9, {1, 2, 3, 4, 5, 6, 7}};
   switch (which) {
-    case 0: DRV_GetImageInfo(fd, &a); break;
-    case 1: DRV_RetrieveImage(fd, buf.data(), arg); break;
-    case 2: DRV_UpdateSector(fd, buf.data(), arg, arg, short(arg)); break;
-    case 3: DRV_GetNvramImageInfo(fd, &a); break;
-    case 4: DRV_RetrieveNvramImage(fd, buf.data(), arg, arg); break;
-    case 5: DRV_UpdateNvMedia(fd, buf.data(), arg, arg); break;
-    case 6: DRV_UpdateNvChksum(fd, arg); break;
-    case 7: DRV_NvramUpdateCheckumOfMedia(fd, arg); break;
-    case 8: DRV_NvramGetTokenInfo(fd, arg, buf.data()); break;
-    case 9: DRV_NvramReadTokenBitArray(fd, arg, &us); break;
-    case 10: DRV_NvramReadTokenByteString(fd, arg, buf.data(), arg); break;
-    case 11: DRV_NvramWriteTokenBitArray(fd, arg, arg); break;
-    case 12: DRV_LoadNVRamDefaults(fd, arg); break;
-    case 13: DRV_GetNVETable(fd, buf.data(), arg); break;
-    case 14: DRV_GetBootOrder(fd, BYTE(arg), &list); break;
+    case 0:
+      DRV_GetImageInfo(fd, &a);
+      break;
+    case 1:
+      DRV_RetrieveImage(fd, buf.data(), arg);
+      break;
+    case 2:
+      DRV_UpdateSector(fd, buf.data(), arg, arg, short(arg));
+      break;
+    case 3:
+      DRV_GetNvramImageInfo(fd, &a);
+      break;
+    case 4:
+      DRV_RetrieveNvramImage(fd, buf.data(), arg, arg);
+      break;
+    case 5:
+      DRV_UpdateNvMedia(fd, buf.data(), arg, arg);
+      break;
+    case 6:
+      DRV_UpdateNvChksum(fd, arg);
+      break;
+    case 7:
+      DRV_NvramUpdateCheckumOfMedia(fd, arg);
+      break;
+    case 8:
+      DRV_NvramGetTokenInfo(fd, arg, buf.data());
+      break;
+    case 9:
+      DRV_NvramReadTokenBitArray(fd, arg, &us);
+      break;
+    case 10:
+      DRV_NvramReadTokenByteString(fd, arg, buf.data(), arg);
+      break;
+    case 11:
+      DRV_NvramWriteTokenBitArray(fd, arg, arg);
+      break;
+    case 12:
+      DRV_LoadNVRamDefaults(fd, arg);
+      break;
+    case 13:
+      DRV_GetNVETable(fd, buf.data(), arg);
+      break;
+    case 14:
+      DRV_GetBootOrder(fd, BYTE(arg), &list);
+      break;
     case 15: {
       BootOrderList l(arg % 600, {1, 2});
       DRV_SetBootOrder(fd, BYTE(arg), l);
       break;
     }
-    case 16: DRV_GetTXTStatus(fd, txt); break;
-    case 17: DRV_GetDormixDeviceInformation(fd, &dev); break;
-    case 18: DRV_GetDormixManageabilityIntervall(fd, arg, &iv); break;
-    case 19: DRV_SetDormixManageabilityIntervall(fd, arg, &iv); break;
-    case 20: DRV_GetOemDataInfo(fd, &a, &b); break;
-    case 21: DRV_OemDataRead(fd, buf.data(), arg); break;
-    case 22: DRV_OemDataWrite(fd, buf.data(), arg, arg); break;
-    case 23: DRV_FlashInfoGet(fd, arg, arg, &a, reinterpret_cast<tagFlashInfoItem*>(buf.data())); break;
-    case 24: DRV_CheckFunction(fd, arg); break;
+    case 16:
+      DRV_GetTXTStatus(fd, txt);
+      break;
+    case 17:
+      DRV_GetDormixDeviceInformation(fd, &dev);
+      break;
+    case 18:
+      DRV_GetDormixManageabilityIntervall(fd, arg, &iv);
+      break;
+    case 19:
+      DRV_SetDormixManageabilityIntervall(fd, arg, &iv);
+      break;
+    case 20:
+      DRV_GetOemDataInfo(fd, &a, &b);
+      break;
+    case 21:
+      DRV_OemDataRead(fd, buf.data(), arg);
+      break;
+    case 22:
+      DRV_OemDataWrite(fd, buf.data(), arg, arg);
+      break;
+    case 23:
+      DRV_FlashInfoGet(fd, arg, arg, &a, reinterpret_cast<tagFlashInfoItem*>(buf.data()));
+      break;
+    case 24:
+      DRV_CheckFunction(fd, arg);
+      break;
   }
   // At most 17 boot order entries fit the answer buffer.
   if (list.size() > 17) abort();

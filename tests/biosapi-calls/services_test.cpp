@@ -51,7 +51,11 @@ std::vector<Service> AllServices() {
       {"LoadNVRamDefaults", [](int fd) { return DRV_LoadNVRamDefaults(fd, 0); }},
       {"GetNVETable", [](int fd) { return DRV_GetNVETable(fd, big.data(), 12); }},
       {"GetBootOrder", [](int fd) { return DRV_GetBootOrder(fd, 0, &list); }},
-      {"SetBootOrder", [](int fd) { BootOrderList l{{1, 2}}; return DRV_SetBootOrder(fd, 0, l); }},
+      {"SetBootOrder",
+       [](int fd) {
+         BootOrderList l{{1, 2}};
+         return DRV_SetBootOrder(fd, 0, l);
+       }},
       {"GetTXTStatus", [](int fd) { return DRV_GetTXTStatus(fd, txt); }},
       {"GetDormixDeviceInformation", [](int fd) { return DRV_GetDormixDeviceInformation(fd, &dev); }},
       {"GetDormixManageabilityIntervall", [](int fd) { return DRV_GetDormixManageabilityIntervall(fd, 1, &iv); }},
@@ -79,8 +83,9 @@ TEST_F(Services, NegativeHandleIssuesNoRequest) {
 }
 
 TEST_F(Services, FailedSystemCallGivesOne) {
-  Connect("fault = VRXNV errno=5\nfault = VRXBS errno=5\nfault = VRXFA errno=5\nfault = VRXFU errno=5\n"
-          "fault = VRXAC errno=5\nfault = VRXQD errno=5\nfault = VRXOD errno=5\nfault = VRXFI errno=5\n");
+  Connect(
+      "fault = VRXNV errno=5\nfault = VRXBS errno=5\nfault = VRXFA errno=5\nfault = VRXFU errno=5\n"
+      "fault = VRXAC errno=5\nfault = VRXQD errno=5\nfault = VRXOD errno=5\nfault = VRXFI errno=5\n");
   for (const Service& s : AllServices()) EXPECT_EQ(1, s.call(fd_)) << s.name;
 }
 
@@ -96,7 +101,7 @@ TEST_F(Services, ImagesAndSizes) {
   std::vector<uint8_t> media(256);
   ASSERT_EQ(0, DRV_RetrieveNvramImage(fd_, media.data(), 256, 1));
   EXPECT_EQ(0, uint8_t(std::accumulate(media.begin(), media.end(), 0)));  // checksum holds
-  EXPECT_EQ(42, media[1]);  // token 0x30 lives in byte 1 of media 1
+  EXPECT_EQ(42, media[1]);                                                // token 0x30 lives in byte 1 of media 1
 
   auto log = Log();
   ASSERT_EQ(4u, log.size());
@@ -164,8 +169,8 @@ TEST_F(Services, TokensReadWriteAndInfo) {
   ASSERT_EQ(2u, log.size());
   EXPECT_EQ(4, Num(log[0], "code"));
   EXPECT_EQ("0800090000000000", log[0]["data_in"]);
-  EXPECT_EQ(8, Num(log[1], "code"));       // checksum update follows
-  EXPECT_EQ(255, Le16(CtrlIn(1), 10));     // of every media
+  EXPECT_EQ(8, Num(log[1], "code"));    // checksum update follows
+  EXPECT_EQ(255, Le16(CtrlIn(1), 10));  // of every media
   ASSERT_EQ(0, DRV_NvramReadTokenBitArray(fd_, 0x10, &value));
   EXPECT_EQ(9, value);
 
@@ -324,8 +329,9 @@ TEST_F(Services, PowerOffStatusRule) {
 // The BIOS's token record, field by field: neighbouring flags and widths come
 // from their own sources.
 TEST_F(Services, TokenInformationFieldsKeepTheirPlaces) {
-  Connect("media = 0 512\nmedia = 2 64 plain\n"
-          "token = 0x10 media=0 start=19 width=5\ntoken = 0x41 media=2 start=24 width=3 string\n");
+  Connect(
+      "media = 0 512\nmedia = 2 64 plain\n"
+      "token = 0x10 media=0 start=19 width=5\ntoken = 0x41 media=2 start=24 width=3 string\n");
   struct Case {
     ULONG token;
     uint8_t want[9];  // length word, media, byte string, checksummed, CRC, start bit, width
@@ -379,20 +385,69 @@ TEST_F(Services, StatusRules) {
     uint16_t drv, sig, bios, errcode, bios3err0;
   };
   const Case cases[] = {
-      {"A", "VRXNV.3", [](int fd, bool& d) { USHORT v = 0xFFFF; uint16_t r = DRV_NvramReadTokenBitArray(fd, 0x10, &v); d = v != 0xFFFF; return r; },
+      {"A", "VRXNV.3",
+       [](int fd, bool& d) {
+         USHORT v = 0xFFFF;
+         uint16_t r = DRV_NvramReadTokenBitArray(fd, 0x10, &v);
+         d = v != 0xFFFF;
+         return r;
+       },
        7, 1, 1, 0, 1},
-      {"B", "VRXNV.8", [](int fd, bool& d) { uint16_t r = DRV_UpdateNvChksum(fd, 0); d = r == 0; return r; }, 1, 1, 1, 0, 1},
-      {"C", "VRXBS", [](int fd, bool& d) { ULONG s = 0; uint16_t r = DRV_GetNvramImageInfo(fd, &s); d = s != 0; return r; },
-       7, 1, 1, 0, 1},
-      {"D", "VRXBS", [](int fd, bool& d) { ULONG s = 0; uint16_t r = DRV_GetImageInfo(fd, &s); d = s != 0; return r; },
-       7, 0, 1, 0, 1},
-      {"E", "VRXNV.16", [](int fd, bool& d) { BootOrderList l; uint16_t r = DRV_GetBootOrder(fd, 0, &l); d = !l.empty(); return r; },
-       7, 1, 1, 5, 1},
-      {"NVE", "VRXNV.18", [](int fd, bool& d) { uint8_t b[12] = {}; uint16_t r = DRV_GetNVETable(fd, b, 12); d = b[0] != 0; return r; },
+      {"B", "VRXNV.8",
+       [](int fd, bool& d) {
+         uint16_t r = DRV_UpdateNvChksum(fd, 0);
+         d = r == 0;
+         return r;
+       },
        1, 1, 1, 0, 1},
-      {"flash info", "VRXFI", [](int fd, bool& d) { uint8_t b[264] = {}; ULONG n = 0; uint16_t r = DRV_FlashInfoGet(fd, 0, 0, &n, reinterpret_cast<tagFlashInfoItem*>(b)); d = n != 0; return r; },
+      {"C", "VRXBS",
+       [](int fd, bool& d) {
+         ULONG s = 0;
+         uint16_t r = DRV_GetNvramImageInfo(fd, &s);
+         d = s != 0;
+         return r;
+       },
        7, 1, 1, 0, 1},
-      {"E'", "VRXQD.1", [](int fd, bool& d) { tagBiosApiDormixManageabilityInterval iv{}; uint16_t r = DRV_GetDormixManageabilityIntervall(fd, 1, &iv); d = iv.usLength != 0; return r; },
+      {"D", "VRXBS",
+       [](int fd, bool& d) {
+         ULONG s = 0;
+         uint16_t r = DRV_GetImageInfo(fd, &s);
+         d = s != 0;
+         return r;
+       },
+       7, 0, 1, 0, 1},
+      {"E", "VRXNV.16",
+       [](int fd, bool& d) {
+         BootOrderList l;
+         uint16_t r = DRV_GetBootOrder(fd, 0, &l);
+         d = !l.empty();
+         return r;
+       },
+       7, 1, 1, 5, 1},
+      {"NVE", "VRXNV.18",
+       [](int fd, bool& d) {
+         uint8_t b[12] = {};
+         uint16_t r = DRV_GetNVETable(fd, b, 12);
+         d = b[0] != 0;
+         return r;
+       },
+       1, 1, 1, 0, 1},
+      {"flash info", "VRXFI",
+       [](int fd, bool& d) {
+         uint8_t b[264] = {};
+         ULONG n = 0;
+         uint16_t r = DRV_FlashInfoGet(fd, 0, 0, &n, reinterpret_cast<tagFlashInfoItem*>(b));
+         d = n != 0;
+         return r;
+       },
+       7, 1, 1, 0, 1},
+      {"E'", "VRXQD.1",
+       [](int fd, bool& d) {
+         tagBiosApiDormixManageabilityInterval iv{};
+         uint16_t r = DRV_GetDormixManageabilityIntervall(fd, 1, &iv);
+         d = iv.usLength != 0;
+         return r;
+       },
        7, 1, 1, 5, 2},
   };
   for (const Case& c : cases) {
@@ -438,13 +493,29 @@ TEST_F(Services, ArgumentChecksRefuseWithoutARequest) {
       {"GetNVETable too big", [&](int fd) { return DRV_GetNVETable(fd, buf.data(), 64512); }},
       {"GetBootOrder null", [](int fd) { return DRV_GetBootOrder(fd, 0, nullptr); }},
       {"SetBootOrder empty", [&](int fd) { return DRV_SetBootOrder(fd, 0, empty); }},
-      {"SetBootOrder too long", [](int fd) { BootOrderList l(32253, {1, 1}); return DRV_SetBootOrder(fd, 0, l); }},
-      {"GetOemDataInfo null", [](int fd) { ULONG a; return DRV_GetOemDataInfo(fd, &a, nullptr); }},
+      {"SetBootOrder too long",
+       [](int fd) {
+         BootOrderList l(32253, {1, 1});
+         return DRV_SetBootOrder(fd, 0, l);
+       }},
+      {"GetOemDataInfo null",
+       [](int fd) {
+         ULONG a;
+         return DRV_GetOemDataInfo(fd, &a, nullptr);
+       }},
       {"OemDataRead null", [](int fd) { return DRV_OemDataRead(fd, nullptr, 16); }},
       {"OemDataWrite null", [](int fd) { return DRV_OemDataWrite(fd, nullptr, 16, 512); }},
       {"OemDataWrite huge work space", [&](int fd) { return DRV_OemDataWrite(fd, buf.data(), 16, 0xFFFFFFF0u); }},
-      {"FlashInfoGet null items", [](int fd) { ULONG n; return DRV_FlashInfoGet(fd, 0, 0, &n, nullptr); }},
-      {"Interval huge index", [](int fd) { tagBiosApiDormixManageabilityInterval iv{}; return DRV_GetDormixManageabilityIntervall(fd, 0x80000000u, &iv); }},
+      {"FlashInfoGet null items",
+       [](int fd) {
+         ULONG n;
+         return DRV_FlashInfoGet(fd, 0, 0, &n, nullptr);
+       }},
+      {"Interval huge index",
+       [](int fd) {
+         tagBiosApiDormixManageabilityInterval iv{};
+         return DRV_GetDormixManageabilityIntervall(fd, 0x80000000u, &iv);
+       }},
   };
   for (const Service& s : cases) EXPECT_EQ(1, s.call(fd_)) << s.name;
   EXPECT_TRUE(Log().empty());

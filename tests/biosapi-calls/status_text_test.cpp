@@ -6,9 +6,12 @@
 namespace {
 
 TEST(BapiStatusText, GeneralStatus) {
-  const std::pair<unsigned char, const char*> cases[] = {
-      {0, "Success"}, {1, "BIOS generated error"}, {2, "Hardware generated error"},
-      {3, "Service not supported"}, {4, "Unspecified error"}, {255, "Unspecified error"}};
+  const std::pair<unsigned char, const char*> cases[] = {{0, "Success"},
+                                                         {1, "BIOS generated error"},
+                                                         {2, "Hardware generated error"},
+                                                         {3, "Service not supported"},
+                                                         {4, "Unspecified error"},
+                                                         {255, "Unspecified error"}};
   for (auto& c : cases) EXPECT_STREQ(c.second, BapiGeneralStatus2Str(c.first)) << int(c.first);
 }
 

@@ -328,12 +328,19 @@ void ExpectWrongSignatureLine(const Service& s, const std::string& t) {
   std::string fn = std::string("DRV_") + s.name;
   const char* own = nullptr;
   switch (s.rule) {
-    case kA: own = "] - Bapi returned signature: 0x01020304\n"; break;
-    case kFlashInfo: own = "] invalid signature 0x01020304\n"; break;
+    case kA:
+      own = "] - Bapi returned signature: 0x01020304\n";
+      break;
+    case kFlashInfo:
+      own = "] invalid signature 0x01020304\n";
+      break;
     case kE:
     case kEPowerOff:
-    case kNveTable: own = "\tpCtrlOut has wrong signature\texpected: 0x"; break;
-    default: break;
+    case kNveTable:
+      own = "\tpCtrlOut has wrong signature\texpected: 0x";
+      break;
+    default:
+      break;
   }
   for (const char* line : {"] - Bapi returned signature: 0x01020304\n", "] invalid signature 0x01020304\n",
                            "\tpCtrlOut has wrong signature\texpected: 0x"}) {

@@ -11,11 +11,11 @@ TEST(DownloadRules, ChunkSizeAndProgressRange) {
     std::uint32_t length, chunk;
     int maximum;
   } cases[] = {
-      {50, 5, 11},               // ten chunks of 5 bytes
-      {1000000, 8192, 124},      // 123 reads of at most 8 KiB
-      {9, 1, 10},                // below ten bytes: 1-byte chunks
+      {50, 5, 11},           // ten chunks of 5 bytes
+      {1000000, 8192, 124},  // 123 reads of at most 8 KiB
+      {9, 1, 10},            // below ten bytes: 1-byte chunks
       {1, 1, 2},
-      {81920, 8192, 11},         // exactly at the clamp
+      {81920, 8192, 11},  // exactly at the clamp
       {81929, 8192, 12},
       {kNoContentLength, 8192, 524289},  // no length sent: full chunks
   };
@@ -68,7 +68,8 @@ TEST(DownloadRules, CredentialRequestSplitsHostAndObject) {
 
 TEST(DownloadRules, PackedDosDateTime) {
   // 2021-03-14 15:09:26: date (41 << 9 | 3 << 5 | 14), time (15 << 11 | 9 << 5 | 13).
-  EXPECT_EQ(PackDosDateTime(2021, 3, 14, 15, 9, 26), (((41u << 9) | (3u << 5) | 14u) << 16) | (15u << 11 | 9u << 5 | 13u));
+  EXPECT_EQ(PackDosDateTime(2021, 3, 14, 15, 9, 26),
+            (((41u << 9) | (3u << 5) | 14u) << 16) | (15u << 11 | 9u << 5 | 13u));
   EXPECT_EQ(PackDosDateTime(1980, 1, 1, 0, 0, 0), 0x00210000u);
   EXPECT_EQ(PackDosDateTime(2107, 12, 31, 23, 59, 59), 0xFF9FBF7Du);
   for (auto bad : {PackDosDateTime(1979, 12, 31, 0, 0, 0), PackDosDateTime(2108, 1, 1, 0, 0, 0),

@@ -33,7 +33,8 @@ TEST(EngineCommand, EveryStep) {
       // switches go up to the next "/"
       {"setup.exe", " /SpanCdLvl=2 /SpanDiskFName1=\"D:\\pkg\\setup.exe.001\" /OriginExe=\"D:\\pkg\\setup.exe\"", false,
        "C:\\TEMP\\SETUP_1234\\setup.exe  /OriginExe=\"D:\\pkg\\setup.exe\" /TH_ID=_77"},
-      {"a.exe", "/x /spancdlvl=2", false, "C:\\TEMP\\SETUP_1234\\a.exe /x /TH_ID=_77 /OriginExe=\"Z:\\dl\\my setup.exe\""},
+      {"a.exe", "/x /spancdlvl=2", false,
+       "C:\\TEMP\\SETUP_1234\\a.exe /x /TH_ID=_77 /OriginExe=\"Z:\\dl\\my setup.exe\""},
       // a star outside the name: the whole header line is the specification
       {"|run.exe|1|*", "", false, "C:\\TEMP\\SETUP_1234\\|run.exe|1| /TH_ID=_77 /OriginExe=\"Z:\\dl\\my setup.exe\""},
   };

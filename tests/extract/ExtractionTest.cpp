@@ -98,11 +98,12 @@ TEST_F(ExtractionTest, RecordsBecomeFilesWithTheirDatesAndAppendToExistingNames)
   p.trailer.FilesCount = 5;
   // The first record's data fill the output buffer exactly twice.
   const std::string header = std::string("|setup.exe*/quiet /x|") + std::to_string(kDate) + "|";
-  p.records = {Compressed(fixture::RecordData("setup.exe*/quiet /x", kDate, std::string(2 * 1048576 - header.size() - 1, 'e'))),
-               Stored(fixture::RecordData("readme.txt", kDate, "plain text")),
-               Compressed(fixture::RecordData("sub\\deeper/data.bin", 0, "in a sub-folder")),
-               Stored(fixture::RecordData("readme.txt", kDate, " and more")),  // appended
-               Stored("")};                                                     // empty: no file
+  p.records = {
+      Compressed(fixture::RecordData("setup.exe*/quiet /x", kDate, std::string(2 * 1048576 - header.size() - 1, 'e'))),
+      Stored(fixture::RecordData("readme.txt", kDate, "plain text")),
+      Compressed(fixture::RecordData("sub\\deeper/data.bin", 0, "in a sub-folder")),
+      Stored(fixture::RecordData("readme.txt", kDate, " and more")),  // appended
+      Stored("")};                                                    // empty: no file
   const std::string path = dir.Write("setup.exe", p.Build());
 
   const stub::ExtractionResult r = Extract(path);
@@ -145,10 +146,21 @@ TEST_F(ExtractionTest, EngineSpecificationComesFromTheNameOrElseTheWholeHeaderLi
 }
 
 TEST_F(ExtractionTest, HostileRecordNamesWriteNothingOutsideTheFolder) {
-  const char* hostile[] = {"../escape.txt",  "..\\escape2.txt", "sub/../../escape3.txt", "/abs.txt",
-                           "\\abs2.txt",     "C:\\drive.txt",   "C:drive2.txt",          "ok.txt:stream",
-                           "\\\\srv\\x.txt", "CON",             "nul.txt",               "sub/LPT1.log",
-                           "..",             "sub/.. /x.txt",   ""};
+  const char* hostile[] = {"../escape.txt",
+                           "..\\escape2.txt",
+                           "sub/../../escape3.txt",
+                           "/abs.txt",
+                           "\\abs2.txt",
+                           "C:\\drive.txt",
+                           "C:drive2.txt",
+                           "ok.txt:stream",
+                           "\\\\srv\\x.txt",
+                           "CON",
+                           "nul.txt",
+                           "sub/LPT1.log",
+                           "..",
+                           "sub/.. /x.txt",
+                           ""};
   fixture::Package p;
   for (const char* name : hostile) p.records.push_back(Stored(fixture::RecordData(name, kDate, "bad")));
   p.records.push_back(Compressed(fixture::RecordData("../evil.exe*", kDate, "engine outside")));
@@ -192,8 +204,11 @@ TEST_F(ExtractionTest, DamagedRecordFailsLikeABadChecksumAndLeavesNoPartialFile)
   const struct {
     const char* what;
     Bytes record;
-  } cases[] = {{"bad deflate data", flipped}, {"bad Adler-32", badAdler}, {"stream cut short", cut},
-               {"bytes after the stream", trailing}, {"length beyond the package", overlong}};
+  } cases[] = {{"bad deflate data", flipped},
+               {"bad Adler-32", badAdler},
+               {"stream cut short", cut},
+               {"bytes after the stream", trailing},
+               {"length beyond the package", overlong}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     std::system(("rm -rf '" + folder + "'").c_str());
@@ -255,8 +270,9 @@ class VolumeTest : public ExtractionTest {
       if (v == 1) p.image = fixture::Image(600);
       p.trailer.FilesCount = 4;
       if (v < 3) p.trailer.flags = pkg::kMoreVolumes;
-      if (v == 1) p.records = {Stored(fixture::RecordData("setup.exe*", kDate, "engine")),
-                               Compressed(fixture::RecordData("big.bin", kDate, "first half|"))};
+      if (v == 1)
+        p.records = {Stored(fixture::RecordData("setup.exe*", kDate, "engine")),
+                     Compressed(fixture::RecordData("big.bin", kDate, "first half|"))};
       if (v == 2) p.records = {Compressed(fixture::RecordData("big.bin", kDate, "second half"))};
       if (v == 3) p.records = {Stored(fixture::RecordData("last.txt", kDate, "3"))};
       volumes.push_back(v == 1 ? first : base + stub::VolumeName("", v));
@@ -289,7 +305,7 @@ TEST_F(VolumeTest, PresentVolumesNeedNoPromptUnlessForced) {
   r = Extract(volumes[0], "", true);
   EXPECT_TRUE(r.ok);
   EXPECT_EQ(host.prompts, (std::vector<std::string>{"Please insert <B>DISK #2</B> and press OK to continue",
-                                                     "Please insert <B>DISK #3</B> and press OK to continue"}));
+                                                    "Please insert <B>DISK #3</B> and press OK to continue"}));
   EXPECT_EQ(host.ejected, (std::vector<std::string>{volumes[0], volumes[1]}));
 }
 
@@ -373,8 +389,7 @@ TEST_F(ExtractionTest, FirstFileThatCannotBeWrittenIsReportedOnceAndExtractionGo
   EXPECT_TRUE(r.ok);
   EXPECT_EQ(Out("fine.txt"), "ok");
   ASSERT_EQ(host.errors.size(), 1u);
-  EXPECT_EQ(host.errors[0].find(folder + "\\blocked<P><P>Unable to save Extracted File!<P><P>"), 0u)
-      << host.errors[0];
+  EXPECT_EQ(host.errors[0].find(folder + "\\blocked<P><P>Unable to save Extracted File!<P><P>"), 0u) << host.errors[0];
   EXPECT_NE(host.errors[0].find("  Data Size: <T>5 Bytes<P>"), std::string::npos) << host.errors[0];
 }
 

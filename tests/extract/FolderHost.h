@@ -92,8 +92,8 @@ class FileOutput : public stub::ExtractionOutput {
 
 class FolderHost : public stub::ExtractionHost {
  public:
-  std::vector<std::string> errors;       // boxes shown
-  std::vector<std::string> prompts;      // disk prompts shown
+  std::vector<std::string> errors;   // boxes shown
+  std::vector<std::string> prompts;  // disk prompts shown
   std::vector<std::string> ejected;
   std::vector<unsigned> waits;
   int autoPlaySuppressed = 0;

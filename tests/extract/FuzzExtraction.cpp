@@ -39,8 +39,9 @@ std::string TempRoot() {
 }
 
 void RemoveTree(const std::string& folder) {
-  nftw(folder.c_str(), [](const char* path, const struct stat*, int, struct FTW*) { return std::remove(path); }, 16,
-       FTW_DEPTH | FTW_PHYS);
+  nftw(
+      folder.c_str(), [](const char* path, const struct stat*, int, struct FTW*) { return std::remove(path); }, 16,
+      FTW_DEPTH | FTW_PHYS);
 }
 
 }  // namespace

@@ -34,8 +34,8 @@ class Probe {
  public:
   explicit Probe(int work = 1, const std::function<bool()>& inChild = nullptr, bool profileHere = true) {
     if (profileHere) std::ofstream(dir_.File(kProfileName)) << TraceProfile(dir_.Path());
-    proc_.reset(new ProbeProcess(FRAME_PROBE, {kProfileName, kPipe, "120", std::to_string(work)}, dir_.Path(),
-                                 inChild));
+    proc_.reset(
+        new ProbeProcess(FRAME_PROBE, {kProfileName, kPipe, "120", std::to_string(work)}, dir_.Path(), inChild));
   }
   InitResult Init() {
     StartInit();
@@ -143,18 +143,24 @@ TEST_F(FrameTest, WhatLiesAtThePipePath) {
     };
   };
   const Case cases[] = {
-      {"stale pipe", [] {
+      {"stale pipe",
+       [] {
          mkfifo(kPipe.c_str(), 0600);
          return -1;
-       }, 1, 4,
-       then({"m_InitFifo.Read returned zero"}, replaced), "fifo"},
-      {"empty regular file", [] { std::ofstream(kPipe).flush(); return -1; }, 1, 4,
-       then({"fifo could not be opened"}, replaced), "fifo"},
-      {"empty directory", [] {
+       },
+       1, 4, then({"m_InitFifo.Read returned zero"}, replaced), "fifo"},
+      {"empty regular file",
+       [] {
+         std::ofstream(kPipe).flush();
+         return -1;
+       },
+       1, 4, then({"fifo could not be opened"}, replaced), "fifo"},
+      {"empty directory",
+       [] {
          mkdir(kPipe.c_str(), 0755);
          return -1;
-       }, 1, 4,
-       then({"fifo could not be opened"}, replaced), "fifo"},
+       },
+       1, 4, then({"fifo could not be opened"}, replaced), "fifo"},
       {"link to a file holding a record",
        [&] {
          std::ofstream(target) << "12345678";
@@ -164,15 +170,22 @@ TEST_F(FrameTest, WhatLiesAtThePipePath) {
        1, 4, then({"fifo could not be opened"}, replaced), "fifo"},
       {"pipe holding 3 bytes", pipeHolding(3), 1, 4,
        then({"Time left until timeout", "m_InitFifo.Read returned a short record\tiRead=3"}, replaced), "fifo"},
-      {"pipe holding 100 bytes", pipeHolding(100), 1, 5,
-       {"writing access information", "new CIpcSharedMem(2139062143, 0, SHM_RDONLY) failed", "ret=true"}, "fifo"},
+      {"pipe holding 100 bytes",
+       pipeHolding(100),
+       1,
+       5,
+       {"writing access information", "new CIpcSharedMem(2139062143, 0, SHM_RDONLY) failed", "ret=true"},
+       "fifo"},
       {"directory with content",
        [] {
          mkdir(kPipe.c_str(), 0755);
          std::ofstream(kPipe + "/keep").flush();
          return -1;
        },
-       0, 0, {" error on deleting", " error on deleting", "ret=false"}, "dir"},
+       0,
+       0,
+       {" error on deleting", " error on deleting", "ret=false"},
+       "dir"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -279,8 +292,8 @@ TEST_F(FrameTest, UnwritableTmpFailsBothAttempts) {
   EXPECT_EQ(0, r.init);
   EXPECT_EQ(0, r.role);
   auto trace = probe.Trace();
-  EXPECT_EQ(2u, CountContaining(trace, "unknown error <30> during creating/opening fifo '" + kPipe +
-                                           "': Read-only file system"));
+  EXPECT_EQ(2u, CountContaining(
+                    trace, "unknown error <30> during creating/opening fifo '" + kPipe + "': Read-only file system"));
   EXPECT_EQ(2u, CountContaining(trace, "Kill\tEnter\t\tszInitPipe='" + kPipe + "'"));
   EXPECT_EQ(0u, CountContaining(trace, "removed:"));
   EXPECT_TRUE(InOrder(trace, {"ret=false"}));
@@ -289,8 +302,9 @@ TEST_F(FrameTest, UnwritableTmpFailsBothAttempts) {
 
 TEST_F(FrameTest, TraceProfileFromTheTraceFolderWhenNoneIsHere) {
   WorkDir traceDir;
-  Probe probe(1, [&] { return PrivateOptFileInChild("/opt/corvalin/trace", kProfileName, TraceProfile(traceDir.Path())); },
-              false);
+  Probe probe(
+      1, [&] { return PrivateOptFileInChild("/opt/corvalin/trace", kProfileName, TraceProfile(traceDir.Path())); },
+      false);
   EXPECT_EQ(4, probe.Init().role);
   EXPECT_TRUE(InOrder(ReadLines(traceDir.File("trace.trc")), {"created fifo was opened"}));
   EXPECT_EQ(0, probe.Exit());

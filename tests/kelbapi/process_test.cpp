@@ -92,7 +92,7 @@ class KelbapiProcess : public ::testing::Test {
 TEST_F(KelbapiProcess, ServerOnACleanMachine) {
   ApiProbe server;
   ASSERT_EQ("ret=1 err=1 lib=1.2.0 drv=", server.Ask("versions"));  // running, library loaded
-  const int devices = DescriptorsOn(server.Pid(), "/dev/null");  // a simulated device is a descriptor on /dev/null
+  const int devices = DescriptorsOn(server.Pid(), "/dev/null");     // a simulated device is a descriptor on /dev/null
   EXPECT_EQ(1, server.Init());
   EXPECT_EQ(devices + 1, DescriptorsOn(server.Pid(), "/dev/null"));
   EXPECT_EQ("fifo", Kind(kPipe));
@@ -106,10 +106,10 @@ TEST_F(KelbapiProcess, ServerOnACleanMachine) {
   EXPECT_EQ(0x4204, simtest::Num(log[0], "request"));
   EXPECT_EQ("VRXBS", log[1]["service"]);
   EXPECT_EQ("ret=1 err=0 value=5", server.Ask("token"));
-  EXPECT_TRUE(InOrder(server.Trace(),
-                      {"Init\tEnter", "created fifo was opened\tname='" + kPipe + "'",
-                       "[CSharedObject::Init] - version info was published to clients: 120",
-                       "[CSharedObject::Init] - got Version \"120\" and Driver", "Init\tLeave\t\tret=true"}));
+  EXPECT_TRUE(
+      InOrder(server.Trace(), {"Init\tEnter", "created fifo was opened\tname='" + kPipe + "'",
+                               "[CSharedObject::Init] - version info was published to clients: 120",
+                               "[CSharedObject::Init] - got Version \"120\" and Driver", "Init\tLeave\t\tret=true"}));
 
   EXPECT_EQ("unloaded", server.Ask("unload"));
   EXPECT_EQ("none", Kind(kPipe)) << "unloading a server removes its pipe";
@@ -126,8 +126,8 @@ TEST_F(KelbapiProcess, ASecondProcessServesItselfWhileTheFirstRuns) {
   ASSERT_EQ(1, first.Init());
   ApiProbe second;
   EXPECT_EQ(1, second.Init());
-  EXPECT_TRUE(InOrder(second.Trace(), {"m_InitFifo.Read returned zero", "removed: " + kPipe,
-                                       "created fifo was opened", "ret=true"}));
+  EXPECT_TRUE(InOrder(second.Trace(),
+                      {"m_InitFifo.Read returned zero", "removed: " + kPipe, "created fifo was opened", "ret=true"}));
   EXPECT_EQ("ret=1 err=0 value=5", first.Ask("token"));
   EXPECT_EQ("ret=1 err=0 value=5", second.Ask("token"));
   EXPECT_EQ(0, second.Exit());
@@ -179,9 +179,9 @@ TEST_F(KelbapiProcess, InitWithoutTheDevice) {
   ApiProbe probe;
   EXPECT_EQ(0, probe.Init());
   auto trace = probe.Trace();
-  EXPECT_TRUE(InOrder(trace, {"created fifo was opened",
-                              "[CSharedObject::Init] - DRV_Connect returned error 8, 'Unknown device type!'",
-                              "Init\tLeave\t\tret=false"}));
+  EXPECT_TRUE(InOrder(
+      trace, {"created fifo was opened", "[CSharedObject::Init] - DRV_Connect returned error 8, 'Unknown device type!'",
+              "Init\tLeave\t\tret=false"}));
   EXPECT_EQ("ret=0 err=1 value=48879", probe.Ask("token"));
   EXPECT_EQ(0u, BiosRequests(box_.Log()));
   EXPECT_EQ(0, probe.Exit());
@@ -192,8 +192,8 @@ TEST_F(KelbapiProcess, AFailedProbeKeepsTheDeviceOpen) {
   box_.Write("fault = VRXBS errno=5 count=1");
   ApiProbe probe;
   EXPECT_EQ(0, probe.Init());
-  EXPECT_TRUE(InOrder(probe.Trace(), {"[CSharedObject::Init] - DRV_GetImageInfo returned error 1, 'General error!'",
-                                      "ret=false"}));
+  EXPECT_TRUE(InOrder(probe.Trace(),
+                      {"[CSharedObject::Init] - DRV_GetImageInfo returned error 1, 'General error!'", "ret=false"}));
   EXPECT_EQ("ret=1 err=0 size=65536", probe.Ask("image")) << "later calls still reach the driver";
   EXPECT_EQ(0, probe.Exit());
 }

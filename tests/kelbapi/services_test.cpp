@@ -20,8 +20,7 @@ namespace {
 
 const ::testing::Environment* const kPrivateTmp = ::testing::AddGlobalTestEnvironment(new PrivateTmpEnvironment);
 
-const char* const kServiceNames[] = {"VRXBS", "VRXCC", "VRXFU", "VRXFA", "VRXOD",
-                                     "VRXNV", "VRXFI", "VRXAC", "VRXQD"};
+const char* const kServiceNames[] = {"VRXBS", "VRXCC", "VRXFU", "VRXFA", "VRXOD", "VRXNV", "VRXFI", "VRXAC", "VRXQD"};
 
 // Settings under which every BIOS service fails in the given way.
 std::string EveryService(const std::string& fault) {
@@ -61,7 +60,11 @@ std::vector<Api> AllServices() {
       {"LoadNVRamDefaults", [](USHORT& e) { return LoadNVRamDefaults(0, e); }},
       {"GetNVETable", [](USHORT& e) { return GetNVETable(big.data(), 12, e); }},
       {"GetBootOrder", [](USHORT& e) { return GetBootOrder(0, &list, e); }},
-      {"SetBootOrder", [](USHORT& e) { BootOrderList l{{1, 0}, {2, 0}, {3, 1}}; return SetBootOrder(0, l, e); }},
+      {"SetBootOrder",
+       [](USHORT& e) {
+         BootOrderList l{{1, 0}, {2, 0}, {3, 1}};
+         return SetBootOrder(0, l, e);
+       }},
       {"GetTXTStatus", [](USHORT& e) { return GetTXTStatus(txt, e); }},
       {"GetDormixDeviceInformation", [](USHORT& e) { return GetDormixDeviceInformation(&dev, e); }},
       {"GetDormixManageabilityIntervall", [](USHORT& e) { return GetDormixManageabilityIntervall(1, &iv, e); }},
@@ -160,11 +163,10 @@ TEST_F(Exported, EachCallIsTracedByTheExportAndTheFacade) {
   NewTrace();
   USHORT err = 1, value = 0;
   ASSERT_EQ(TRUE, NvramReadTokenBitArray(0x10, &value, err));
-  EXPECT_TRUE(InOrder(NewTrace(), {"<global>\tBOOL NvramReadTokenBitArray\tEnter",
-                                   "CSharedObject\tNvramReadTokenBitArray\tEnter",
-                                   "[DRV_NvramReadTokenBitArray] - entered",
-                                   "CSharedObject\tNvramReadTokenBitArray\tLeave\t\tret=true",
-                                   "<global>\tBOOL NvramReadTokenBitArray\tLeave\t\tret=true"}));
+  EXPECT_TRUE(InOrder(
+      NewTrace(), {"<global>\tBOOL NvramReadTokenBitArray\tEnter", "CSharedObject\tNvramReadTokenBitArray\tEnter",
+                   "[DRV_NvramReadTokenBitArray] - entered", "CSharedObject\tNvramReadTokenBitArray\tLeave\t\tret=true",
+                   "<global>\tBOOL NvramReadTokenBitArray\tLeave\t\tret=true"}));
 
   Machine(EveryService("errno=5"));
   NewTrace();

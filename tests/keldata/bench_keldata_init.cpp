@@ -76,28 +76,35 @@ int main(int argc, char** argv) {
     return 1;
   }
   long failures = 0;
-  double bare = MicrosPerRun(n, [&] { return Bare(area); }, &failures);
-  double facade = MicrosPerRun(n, [] {
-    CSharedObject lib;
-    return lib.LinkData(KELDATA_ID_BIOS_API_ENTRY, nullptr) != nullptr;
-  }, &failures);
+  double bare = MicrosPerRun(
+      n, [&] { return Bare(area); }, &failures);
+  double facade = MicrosPerRun(
+      n,
+      [] {
+        CSharedObject lib;
+        return lib.LinkData(KELDATA_ID_BIOS_API_ENTRY, nullptr) != nullptr;
+      },
+      &failures);
   double library = -1;
 #ifdef KELDATA_SO
-  library = MicrosPerRun(n / 4 + 1, [] {
-    void* so = dlopen(KELDATA_SO, RTLD_NOW | RTLD_LOCAL);
-    if (!so) return false;
-    auto init = reinterpret_cast<PFN_KELDATA_INIT>(dlsym(so, "Init"));
-    auto link = reinterpret_cast<PFN_KELDATA_LINKDATA>(dlsym(so, "LinkData"));
-    bool ok = init && link && init() && link(KELDATA_ID_BIOS_API_ENTRY, nullptr);
-    dlclose(so);
-    return ok;
-  }, &failures);
+  library = MicrosPerRun(
+      n / 4 + 1,
+      [] {
+        void* so = dlopen(KELDATA_SO, RTLD_NOW | RTLD_LOCAL);
+        if (!so) return false;
+        auto init = reinterpret_cast<PFN_KELDATA_INIT>(dlsym(so, "Init"));
+        auto link = reinterpret_cast<PFN_KELDATA_LINKDATA>(dlsym(so, "LinkData"));
+        bool ok = init && link && init() && link(KELDATA_ID_BIOS_API_ENTRY, nullptr);
+        dlclose(so);
+        return ok;
+      },
+      &failures);
 #endif
-  std::printf("keldata start-up on the simulated machine (5 rounds of %ld runs, best round; %ld failed)\n", n, failures);
+  std::printf("keldata start-up on the simulated machine (5 rounds of %ld runs, best round; %ld failed)\n", n,
+              failures);
   std::printf("  bare requests and SMBIOS reads : %9.1f us/run\n", bare);
   std::printf("  DataLoad + IndexCreate         : %9.1f us/run  (library's own work: %.1f us)\n", facade,
               facade - bare);
-  if (library >= 0)
-    std::printf("  dlopen + Init + LinkData + dlclose: %6.1f us/run\n", library);
+  if (library >= 0) std::printf("  dlopen + Init + LinkData + dlclose: %6.1f us/run\n", library);
   return failures ? 1 : 0;
 }

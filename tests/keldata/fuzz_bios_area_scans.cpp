@@ -42,7 +42,8 @@ void ScanAndCheck(const uint8_t* area, uint32_t size) {
   for (const uint8_t* token : tokens) {
     size_t length = std::strlen(reinterpret_cast<const char*>(token));
     long at = NvtFind(area, size, token, length);
-    if (at >= 0) Check(at + long(length) <= long(std::min(size, kNvtSearchSize)) && !std::memcmp(area + at, token, length));
+    if (at >= 0)
+      Check(at + long(length) <= long(std::min(size, kNvtSearchSize)) && !std::memcmp(area + at, token, length));
   }
 }
 
@@ -62,9 +63,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size = std::min<size_t>(size, kBiosAreaSize);
   std::unique_ptr<uint8_t[]> area(new uint8_t[kBiosAreaSize]());
   switch (mode % 4) {
-    case 0: if (size) std::memcpy(area.get() + kBiosAreaSize - size, data, size); break;
-    case 1: if (size) std::memcpy(area.get() + std::max<size_t>(kNvtSearchSize, size) - size, data, size); break;
-    case 2: if (size) std::memcpy(area.get() + kNvtSearchSize, data, std::min<size_t>(size, kBiosAreaSize - kNvtSearchSize)); break;
+    case 0:
+      if (size) std::memcpy(area.get() + kBiosAreaSize - size, data, size);
+      break;
+    case 1:
+      if (size) std::memcpy(area.get() + std::max<size_t>(kNvtSearchSize, size) - size, data, size);
+      break;
+    case 2:
+      if (size) std::memcpy(area.get() + kNvtSearchSize, data, std::min<size_t>(size, kBiosAreaSize - kNvtSearchSize));
+      break;
     default:
       for (size_t at = 0; size && at < kBiosAreaSize; at += size)
         std::memcpy(area.get() + at, data, std::min<size_t>(size, kBiosAreaSize - at));

@@ -61,7 +61,8 @@ class BiosImage {
 };
 
 // An SMBIOS structure: header, formatted bytes, strings, double zero.
-inline std::string SmBiosStructure(uint8_t type, const std::string& formatted, const std::vector<std::string>& strings) {
+inline std::string SmBiosStructure(uint8_t type, const std::string& formatted,
+                                   const std::vector<std::string>& strings) {
   std::string s;
   s += static_cast<char>(type);
   s += static_cast<char>(4 + formatted.size());
@@ -114,8 +115,7 @@ class TraceFile {
 // /proc/smbios/raw, and further settings lines.
 class Machine {
  public:
-  explicit Machine(const BiosImage& image, const std::string& extra = "")
-      : box_(new simtest::Sandbox()) {
+  explicit Machine(const BiosImage& image, const std::string& extra = "") : box_(new simtest::Sandbox()) {
     std::ofstream(box_->Dir() + "/area.bin", std::ios::binary)
         .write(reinterpret_cast<const char*>(image.bytes.data()), static_cast<std::streamsize>(image.bytes.size()));
     mkdir(RawDir().c_str(), 0755);

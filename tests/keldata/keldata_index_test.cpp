@@ -67,7 +67,8 @@ TEST(KelDataIndex, EveryIdOfAFullMachine) {
       .Mp(0x10400, 1, 5, false)  // bad checksum: not indexed
       .Mp(0x10480, 1, 4);
   Machine m(image);
-  for (auto& t : kSmBiosTypes) m.SmBios(t.first, SmBiosStructure(uint8_t(t.first), "\x01\x02", {"Maker " + std::to_string(t.first)}));
+  for (auto& t : kSmBiosTypes)
+    m.SmBios(t.first, SmBiosStructure(uint8_t(t.first), "\x01\x02", {"Maker " + std::to_string(t.first)}));
 
   CSharedObject lib;
   struct Case {
@@ -76,10 +77,8 @@ TEST(KelDataIndex, EveryIdOfAFullMachine) {
     std::vector<std::pair<long, int>> items;
   };
   const Case tables[] = {
-      {10000, 0x10100, {{0x10100, 0x12}}},
-      {10001, 0x10200, {{0x10200, 3}, {0x10300, 4}}},  // the lower address first
-      {10002, 0x10480, {{0x10480, 4}}},
-      {10003, 0x1000, {{0x1000, 0}}},
+      {10000, 0x10100, {{0x10100, 0x12}}}, {10001, 0x10200, {{0x10200, 3}, {0x10300, 4}}},  // the lower address first
+      {10002, 0x10480, {{0x10480, 4}}},    {10003, 0x1000, {{0x1000, 0}}},
       {10004, 0xFFFC, {{0xFFFC, 0}}},
   };
   for (const Case& c : tables) {
@@ -112,9 +111,12 @@ TEST(KelDataIndex, ScanRangesEndAtTheirLastOffsets) {
       {"BIOS API entry one byte beyond", [](BiosImage& i) { i.BiosApi(0x1FFE8, 1); }, 10000, -1},
       {"PC lock ending at the last byte", [](BiosImage& i) { i.PcLock(0x1FFF9, 7, 1); }, 10001, 0x1FFF9},
       {"PC lock too short for its revision byte",
-       [](BiosImage& i) { i.Table(0x1FFFA, "CCXZ", 6, {{4, 6}}, 5); }, 10001, -1},
-      {"PC lock signature at the last offset",
-       [](BiosImage& i) { i.Put(0x1FFFB, "CCXZ").Byte(0x1FFFF, 5); }, 10001, -1},
+       [](BiosImage& i) {
+         i.Table(0x1FFFA, "CCXZ", 6, {{4, 6}}, 5);
+       },
+       10001, -1},
+      {"PC lock signature at the last offset", [](BiosImage& i) { i.Put(0x1FFFB, "CCXZ").Byte(0x1FFFF, 5); }, 10001,
+       -1},
       {"MP pointer at the last offset", [](BiosImage& i) { i.Mp(0x1FFEF, 1, 4); }, 10002, 0x1FFEF},
       {"MP pointer one byte beyond", [](BiosImage& i) { i.Mp(0x1FFF0, 1, 4); }, 10002, -1},
       {"$NVT at 0xFFFC", [](BiosImage& i) { i.Put(0xFFFC, "$NVT"); }, 10004, 0xFFFC},
@@ -129,18 +131,18 @@ TEST(KelDataIndex, ScanRangesEndAtTheirLastOffsets) {
 TEST(KelDataIndex, TableLengthsAndChecksums) {
   ExpectTables({
       {"PC lock of 255 bytes that fits", [](BiosImage& i) { i.PcLock(0x1FF00, 255, 1); }, 10001, 0x1FF00},
-      {"PC lock whose length runs past the area",
-       [](BiosImage& i) { i.Put(0x1FFF0, "CCXZ").Byte(0x1FFF4, 0x20); }, 10001, -1},
+      {"PC lock whose length runs past the area", [](BiosImage& i) { i.Put(0x1FFF0, "CCXZ").Byte(0x1FFF4, 0x20); },
+       10001, -1},
       {"PC lock of length 0", [](BiosImage& i) { i.Put(0x10000, "CCXZ"); }, 10001, -1},
       {"PC lock with a bad checksum", [](BiosImage& i) { i.PcLock(0x10000, 16, 1, false); }, 10001, -1},
       {"MP pointer of 255 units that fits", [](BiosImage& i) { i.Mp(0x1F000, 255, 4); }, 10002, 0x1F000},
-      {"MP pointer of 255 units past the area",
-       [](BiosImage& i) { i.Put(0x1FF00, "_MP_").Byte(0x1FF08, 255); }, 10002, -1},
+      {"MP pointer of 255 units past the area", [](BiosImage& i) { i.Put(0x1FF00, "_MP_").Byte(0x1FF08, 255); }, 10002,
+       -1},
       {"MP pointer of length 0", [](BiosImage& i) { i.Put(0x10000, "_MP_").Byte(0x10009, 4); }, 10002, -1},
       {"MP pointer with a bad checksum", [](BiosImage& i) { i.Mp(0x10000, 1, 4, false); }, 10002, -1},
       {"BIOS API entry with a bad checksum", [](BiosImage& i) { i.BiosApi(0x10000, 1, false); }, 10000, -1},
-      {"BIOS API entry after a bad one",
-       [](BiosImage& i) { i.BiosApi(0x10000, 1, false).BiosApi(0x10040, 2); }, 10000, 0x10040},
+      {"BIOS API entry after a bad one", [](BiosImage& i) { i.BiosApi(0x10000, 1, false).BiosApi(0x10040, 2); }, 10000,
+       0x10040},
   });
 }
 
@@ -257,8 +259,9 @@ TEST(KelDataLoad, DataIsReadOnceAndPointersStay) {
   CSharedObject lib;
   ASSERT_EQ(TRUE, lib.DataLoad());
   std::string trace = TraceFile::Get().SinceMark();
-  const char* steps[] = {"DRV_Connect succeeded", "Calling DRV_GetVersion(...)", "after calling DRV_GetVersion(...)",
-                         "Calling DRV_BiosDataRead", "after calling DRV_BiosDataRead(...)", "ret=true"};
+  const char* steps[] = {
+      "DRV_Connect succeeded",    "Calling DRV_GetVersion(...)",         "after calling DRV_GetVersion(...)",
+      "Calling DRV_BiosDataRead", "after calling DRV_BiosDataRead(...)", "ret=true"};
   size_t at = 0;
   for (const char* s : steps) {
     at = trace.find(s, at);

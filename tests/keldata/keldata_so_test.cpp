@@ -50,7 +50,8 @@ class TracedProcess {
 };
 
 TEST(KelDataLibrary, ExportsOnlyItsInterface) {
-  EXPECT_NE(std::string::npos, Output(std::string(KEB_READELF) + " -d " + KELDATA_SO).find("Library soname: [keldata.so.]"));
+  EXPECT_NE(std::string::npos,
+            Output(std::string(KEB_READELF) + " -d " + KELDATA_SO).find("Library soname: [keldata.so.]"));
   std::istringstream names(Output(std::string(KEB_NM) + " -D --defined-only " + KELDATA_SO));
   std::set<std::string> plain;
   std::string address, type, name;
@@ -65,7 +66,7 @@ TEST(KelDataLibrary, ExportsOnlyItsInterface) {
     }
   }
   // The four functions with C linkage and the support library's data objects.
-  const std::set<std::string> want = {"GetEFSegmentPtr", "Init",    "LinkData", "VersionsGet",
+  const std::set<std::string> want = {"GetEFSegmentPtr", "Init",          "LinkData", "VersionsGet",
                                       "afxPchNil",       "g_szMscSpaces", "g_trc"};
   EXPECT_EQ(want, plain);
   EXPECT_GT(mangled, 100) << "the support classes are exported for callers";
@@ -73,32 +74,37 @@ TEST(KelDataLibrary, ExportsOnlyItsInterface) {
 
 TEST(KelDataLibrary, ServesEveryIdToAProgram) {
   BiosImage image;
-  image.Put(0x1000, "BCPNV ").Put(0xFFFC, "$NVT").BiosApi(0x10100, 1).PcLock(0x10200, 16, 3).PcLock(0x10300, 24, 3)
+  image.Put(0x1000, "BCPNV ")
+      .Put(0xFFFC, "$NVT")
+      .BiosApi(0x10100, 1)
+      .PcLock(0x10200, 16, 3)
+      .PcLock(0x10300, 24, 3)
       .Mp(0x10400, 1, 4, false);
   Machine m(image, "data_driver_version = 120\n");
   m.SmBios(0, SmBiosStructure(0, "\x01\x02", {"fw"}));
   m.SmBios(130, SmBiosStructure(130, "", {}));
   std::string out = Probe("versions init versions seg ids");
-  EXPECT_EQ("versions 1 1.2.0 0.0.0\n"
-            "init 1\n"
-            "versions 1 1.2.0 1.2.0\n"
-            "seg area 131072\n"
-            "link 1 smbios type 0 size 10\n"
-            "link 11 null\n"
-            "link 21 null\n"
-            "link 31 null\n"
-            "link 1300 smbios type 130 size 6\n"
-            "link 1310 null\n"
-            "link 1760 null\n"
-            "link 1770 null\n"
-            "link 1850 null\n"
-            "link 1880 null\n"
-            "link 10000 area 0x10100 size 20\n"
-            "link 10001 area 0x10200 size 16\n"
-            "link 10002 null\n"
-            "link 10003 area 0x1000 size 6\n"
-            "link 10004 area 0xfffc size 4\n",
-            out);
+  EXPECT_EQ(
+      "versions 1 1.2.0 0.0.0\n"
+      "init 1\n"
+      "versions 1 1.2.0 1.2.0\n"
+      "seg area 131072\n"
+      "link 1 smbios type 0 size 10\n"
+      "link 11 null\n"
+      "link 21 null\n"
+      "link 31 null\n"
+      "link 1300 smbios type 130 size 6\n"
+      "link 1310 null\n"
+      "link 1760 null\n"
+      "link 1770 null\n"
+      "link 1850 null\n"
+      "link 1880 null\n"
+      "link 10000 area 0x10100 size 20\n"
+      "link 10001 area 0x10200 size 16\n"
+      "link 10002 null\n"
+      "link 10003 area 0x1000 size 6\n"
+      "link 10004 area 0xfffc size 4\n",
+      out);
 }
 
 TEST(KelDataLibrary, WithoutTheDeviceEverythingIsNull) {
@@ -128,9 +134,9 @@ TEST(KelDataStartUp, AFoundPipeWithoutRecordIsReplaced) {
   ASSERT_EQ(0, mkfifo(kPipe.c_str(), 0600));  // left by a server that is gone
   TracedProcess p;
   EXPECT_EQ("init 1\n", p.Run("init"));
-  EXPECT_TRUE(probetest::InOrder(p.Trace(), {"m_InitFifo.Read returned zero", "removed: " + kPipe,
-                                             "created fifo was opened", "version info was published to clients",
-                                             "DRV_Connect succeeded"}));
+  EXPECT_TRUE(
+      probetest::InOrder(p.Trace(), {"m_InitFifo.Read returned zero", "removed: " + kPipe, "created fifo was opened",
+                                     "version info was published to clients", "DRV_Connect succeeded"}));
   EXPECT_EQ("none", probetest::Kind(kPipe));
 }
 
@@ -167,7 +173,8 @@ TEST(KelDataStartUp, ServerWithoutTheDeviceFails) {
   Machine m(BiosImage{}, "missing = kebdata\n");
   TracedProcess p;
   EXPECT_EQ("init 0\nseg null 0\n", p.Run("init seg"));
-  EXPECT_TRUE(probetest::InOrder(p.Trace(), {"version info was published to clients", "DRV_Connect failed", "ret=false"}));
+  EXPECT_TRUE(
+      probetest::InOrder(p.Trace(), {"version info was published to clients", "DRV_Connect failed", "ret=false"}));
   EXPECT_EQ("none", probetest::Kind(kPipe));
 }
 

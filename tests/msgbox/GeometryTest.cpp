@@ -18,13 +18,16 @@ TEST(Geometry, LineHeight) {
 }
 
 TEST(Geometry, TextAreaSizes) {
-  struct Case { std::string text; Size2 want; } cases[] = {
-      {std::string(13, 'W'), {610, 48}},        // 1,300 pixels: three lines, width capped at 600 + 10
-      {"abc", {50, 16}},                        // 30 + 10, + 10
-      {"abc\r\n", {50, 16}},                    // a final empty line does not count
-      {"abc\r\n\r\nde", {50, 48}},              // an empty line in the middle does
-      {"", {30, 16}},                           // a single blank
-      {std::string(6, 'W'), {610, 32}},         // exactly 600 pixels: 600 div 600 + 1 = 2 lines
+  struct Case {
+    std::string text;
+    Size2 want;
+  } cases[] = {
+      {std::string(13, 'W'), {610, 48}},  // 1,300 pixels: three lines, width capped at 600 + 10
+      {"abc", {50, 16}},                  // 30 + 10, + 10
+      {"abc\r\n", {50, 16}},              // a final empty line does not count
+      {"abc\r\n\r\nde", {50, 48}},        // an empty line in the middle does
+      {"", {30, 16}},                     // a single blank
+      {std::string(6, 'W'), {610, 32}},   // exactly 600 pixels: 600 div 600 + 1 = 2 lines
   };
   for (const auto& c : cases) {
     Size2 s = MsgBoxTextAreaSize(c.text, 16, Width);
@@ -45,11 +48,17 @@ TEST(Geometry, WidenForBold) {
 
 TEST(Geometry, WindowSizeAndPlace) {
   WindowMetrics m;
-  m.frameX = 3; m.frameY = 3; m.caption = 19; m.workArea = {0, 0, 1280, 1000};
-  struct Case { Size2 area; Size2 want; } cases[] = {
-      {{300, 20}, {300 + 6 + 118, 20 + 6 + 19 + 36 + 90}},   // narrow height: 45 vertical margins
+  m.frameX = 3;
+  m.frameY = 3;
+  m.caption = 19;
+  m.workArea = {0, 0, 1280, 1000};
+  struct Case {
+    Size2 area;
+    Size2 want;
+  } cases[] = {
+      {{300, 20}, {300 + 6 + 118, 20 + 6 + 19 + 36 + 90}},  // narrow height: 45 vertical margins
       {{300, 39}, {300 + 6 + 64 + 54, 39 + 6 + 19 + 36 + 64}},
-      {{150, 50}, {360, 50 + 6 + 19 + 36 + 64}},             // at least 360 wide (150 + 6 + 128 + 54 = 338)
+      {{150, 50}, {360, 50 + 6 + 19 + 36 + 64}},  // at least 360 wide (150 + 6 + 128 + 54 = 338)
       {{199, 50}, {199 + 6 + 128 + 54, 50 + 6 + 19 + 36 + 64}},
   };
   for (const auto& c : cases) {
@@ -66,7 +75,8 @@ TEST(Geometry, WindowSizeAndPlace) {
 }
 
 TEST(Geometry, ClientLayout) {
-  EXPECT_EQ(MsgBoxTextAreaRect(418, 140, {300, 20}), (Rect2{(418 - 54 - 300) / 2 + 54, (140 - 36 - 20) / 2, 300, 140 - 42 - 39}));
+  EXPECT_EQ(MsgBoxTextAreaRect(418, 140, {300, 20}),
+            (Rect2{(418 - 54 - 300) / 2 + 54, (140 - 36 - 20) / 2, 300, 140 - 42 - 39}));
   std::vector<Rect2> three = MsgBoxButtonRects(418, 140, 3);
   ASSERT_EQ(three.size(), 3u);
   EXPECT_EQ(three[2], (Rect2{418 - 80, 111, 70, 23}));

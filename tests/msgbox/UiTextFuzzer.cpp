@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MarkupResult r = ConvertMarkup(input);
   for (const BoldRange& b : r.bold)
     if (b.start < 0 || b.end <= b.start || static_cast<size_t>(b.end) > input.size()) std::abort();
-  Size2 area = MsgBoxTextAreaSize(r.text, 13, [](const std::string& line) { return static_cast<int>(line.size()) * 7; });
+  Size2 area =
+      MsgBoxTextAreaSize(r.text, 13, [](const std::string& line) { return static_cast<int>(line.size()) * 7; });
   if (area.cx < 10 || area.cx > 610 || area.cy < 0) std::abort();
 
   const uint32_t style = size >= 4 ? static_cast<uint32_t>(data[0]) | static_cast<uint32_t>(data[1]) << 8 : 0;

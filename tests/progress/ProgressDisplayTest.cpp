@@ -34,13 +34,16 @@ class ProgressTest : public ::testing::Test {
 
 TEST_F(ProgressTest, StartSetsBothBars) {
   ProgressDriver(0, 0, 100, "ignored", 1, 5);
-  std::vector<std::string> want = {"main range 0 100", "main pos 5", "main step 1",
+  std::vector<std::string> want = {"main range 0 100",   "main pos 5",     "main step 1",
                                    "activity range 0 5", "activity pos 0", "activity step 1"};
   EXPECT_EQ(bars.calls, want);
 }
 
 TEST_F(ProgressTest, MaximumTravelsInSixteenBits) {
-  struct Case { int maximum; int range; } cases[] = {{70000, 4464}, {65535, 65535}, {65536, 0}, {10, 10}};
+  struct Case {
+    int maximum;
+    int range;
+  } cases[] = {{70000, 4464}, {65535, 65535}, {65536, 0}, {10, 10}};
   for (const auto& c : cases) {
     bars.calls.clear();
     ProgressDriver(0, 0, c.maximum, nullptr, 1, 0);
@@ -57,10 +60,10 @@ TEST_F(ProgressTest, ActivityCyclesThroughSixPositions) {
   }
   EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 4, 5, 0, 1, 2}));
   EXPECT_EQ(bars.calls.back(), "activity pos 2");
-  ProgressDriver(0, 0, 10, nullptr, 1, 0);   // a new start restarts the cycle
+  ProgressDriver(0, 0, 10, nullptr, 1, 0);  // a new start restarts the cycle
   EXPECT_EQ(ProgressActivityPosition(), 0);
   bars.calls.clear();
-  ProgressDriver(7, 0, 10, nullptr, 1, 0);   // unknown modes do nothing
+  ProgressDriver(7, 0, 10, nullptr, 1, 0);  // unknown modes do nothing
   EXPECT_TRUE(bars.calls.empty());
 }
 
@@ -75,8 +78,8 @@ TEST_F(ProgressTest, WithoutBarsOnlyCounts) {
 TEST(TProgBar, OperationsPumpAroundEachDriverCall) {
   std::vector<std::string> log;
   auto driver = [&](int mode, int low, int maximum, const char*, int step, int position) {
-    log.push_back("drv " + std::to_string(mode) + " " + std::to_string(low) + " " + std::to_string(maximum) +
-                  " " + std::to_string(step) + " " + std::to_string(position));
+    log.push_back("drv " + std::to_string(mode) + " " + std::to_string(low) + " " + std::to_string(maximum) + " " +
+                  std::to_string(step) + " " + std::to_string(position));
   };
   {
     TProgBar bar(driver, [&] { log.push_back("pump"); });
@@ -87,12 +90,15 @@ TEST(TProgBar, OperationsPumpAroundEachDriverCall) {
     bar.Finish();
   }  // destruction resets the bars once more
   std::vector<std::string> want = {"pump", "drv 0 0 11 1 1", "pump", "pump", "drv 1 0 0 0 0", "pump",
-                                   "pump", "drv 0 0 0 1 0", "pump", "pump", "drv 0 0 0 1 0", "pump"};
+                                   "pump", "drv 0 0 0 1 0",  "pump", "pump", "drv 0 0 0 1 0", "pump"};
   EXPECT_EQ(log, want);
 }
 
 TEST(ProgressLabel, RightToLeftCharsets) {
-  struct Case { int charset; bool rtl; } cases[] = {{177, true}, {178, true}, {0, false}, {1, false}, {161, false}};
+  struct Case {
+    int charset;
+    bool rtl;
+  } cases[] = {{177, true}, {178, true}, {0, false}, {1, false}, {161, false}};
   for (const auto& c : cases) EXPECT_EQ(LabelIsRightToLeft(c.charset), c.rtl) << c.charset;
 }
 

@@ -25,8 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (mode == 0) {
     // Settings text; file references stay inside a folder that does not exist.
     std::string error;
-    ApplySettingsText(std::string(reinterpret_cast<const char*>(data), size), "/nonexistent-kebsim-fuzz",
-                      "fuzz", m, error);
+    ApplySettingsText(std::string(reinterpret_cast<const char*>(data), size), "/nonexistent-kebsim-fuzz", "fuzz", m,
+                      error);
     return 0;
   }
   if (mode == 2) {
@@ -38,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     data += 6;
     size -= 6;
     Bytes ctrlIn(1024, 0), ctrlOut(1024, 0), in(inLen), out(outLen);
-    static const uint32_t sigs[] = {kSigVRXNV, kSigVRXQD, kSigVRXAC, kSigVRXBS, kSigVRXFA, kSigVRXFI, kSigVRXFU, kSigVRXOD};
+    static const uint32_t sigs[] = {kSigVRXNV, kSigVRXQD, kSigVRXAC, kSigVRXBS,
+                                    kSigVRXFA, kSigVRXFI, kSigVRXFU, kSigVRXOD};
     Store<uint32_t>(&ctrlIn[ctl::kSignature], sigs[sig % 8]);
     Store<uint32_t>(&ctrlOut[ctl::kSignature], sigs[sig % 8]);
     auto take = [&](Bytes& b, size_t at, size_t n) {

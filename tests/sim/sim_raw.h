@@ -51,10 +51,22 @@ struct RawCall {
     Fill();
     return ioctl(fd, 0x4209, record);
   }
-  uint32_t DrvStatus() const { uint32_t v; std::memcpy(&v, record + 52, 4); return v; }
-  uint32_t Signature() const { uint32_t v; std::memcpy(&v, &ctrlOut[2], 4); return v; }
+  uint32_t DrvStatus() const {
+    uint32_t v;
+    std::memcpy(&v, record + 52, 4);
+    return v;
+  }
+  uint32_t Signature() const {
+    uint32_t v;
+    std::memcpy(&v, &ctrlOut[2], 4);
+    return v;
+  }
   uint8_t Status() const { return ctrlOut[10]; }
-  uint16_t ErrorCode() const { uint16_t v; std::memcpy(&v, &ctrlOut[11], 2); return v; }
+  uint16_t ErrorCode() const {
+    uint16_t v;
+    std::memcpy(&v, &ctrlOut[11], 2);
+    return v;
+  }
 };
 
 constexpr uint32_t kNV = 0x5A584E56, kBS = 0x5A584253, kQD = 0x5A585144, kFU = 0x5A584655, kOD = 0x5A584F44;

@@ -21,7 +21,8 @@ using Record = std::map<std::string, std::string>;
 
 inline std::vector<uint8_t> FromHex(const std::string& h) {
   std::vector<uint8_t> out;
-  for (size_t i = 0; i + 1 < h.size(); i += 2) out.push_back(static_cast<uint8_t>(std::stoul(h.substr(i, 2), nullptr, 16)));
+  for (size_t i = 0; i + 1 < h.size(); i += 2)
+    out.push_back(static_cast<uint8_t>(std::stoul(h.substr(i, 2), nullptr, 16)));
   return out;
 }
 
@@ -48,8 +49,10 @@ inline std::vector<Record> ParseLog(const std::string& path) {
         i = ve;
       }
       r[key] = value;
-      if (line[i] == ',') ++i;
-      else break;
+      if (line[i] == ',')
+        ++i;
+      else
+        break;
     }
     out.push_back(r);
   }
@@ -75,8 +78,10 @@ class Sandbox {
     Write(settings);
     setenv("KEBSIM_CONFIG", config_.c_str(), 1);
     setenv("KEBSIM_LOG", log_.c_str(), 1);
-    if (withState) setenv("KEBSIM_STATE", state_.c_str(), 1);
-    else unsetenv("KEBSIM_STATE");
+    if (withState)
+      setenv("KEBSIM_STATE", state_.c_str(), 1);
+    else
+      unsetenv("KEBSIM_STATE");
   }
   ~Sandbox() {
     unsetenv("KEBSIM_CONFIG");
@@ -102,8 +107,10 @@ class Sandbox {
         if (n == "." || n == "..") continue;
         std::string p = d + "/" + n;
         struct stat st;
-        if (lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) RemoveTree(p);
-        else unlink(p.c_str());
+        if (lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+          RemoveTree(p);
+        else
+          unlink(p.c_str());
       }
       closedir(dp);
     }

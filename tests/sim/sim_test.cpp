@@ -45,11 +45,31 @@ TEST(SimRecord, MalformedRecordsFailLikeADriver) {
   const Case cases[] = {
       {"null control in", [](RawCall& c) { std::memset(c.record, 0, 8); }, -1, EFAULT, 0},
       {"null control out", [](RawCall& c) { std::memset(c.record + 12, 0, 8); }, -1, EFAULT, 0},
-      {"control too short", [](RawCall& c) { uint32_t l = 8; std::memcpy(c.record + 8, &l, 4); }, -1, EINVAL, 0},
-      {"huge data length", [](RawCall& c) { uint32_t l = 0xFFFFFFFF; std::memcpy(c.record + 44, &l, 4); }, -1, EINVAL, 0},
-      {"data pointer without length", [](RawCall& c) { uint32_t l = 0; std::memcpy(c.record + 44, &l, 4); }, 0, 0, 26},
+      {"control too short",
+       [](RawCall& c) {
+         uint32_t l = 8;
+         std::memcpy(c.record + 8, &l, 4);
+       },
+       -1, EINVAL, 0},
+      {"huge data length",
+       [](RawCall& c) {
+         uint32_t l = 0xFFFFFFFF;
+         std::memcpy(c.record + 44, &l, 4);
+       },
+       -1, EINVAL, 0},
+      {"data pointer without length",
+       [](RawCall& c) {
+         uint32_t l = 0;
+         std::memcpy(c.record + 44, &l, 4);
+       },
+       0, 0, 26},
       {"length without data pointer", [](RawCall& c) { std::memset(c.record + 36, 0, 8); }, 0, 0, 26},
-      {"unknown map mode", [](RawCall& c) { uint32_t m = 7; std::memcpy(c.record + 48, &m, 4); }, 0, 0, 26},
+      {"unknown map mode",
+       [](RawCall& c) {
+         uint32_t m = 7;
+         std::memcpy(c.record + 48, &m, 4);
+       },
+       0, 0, 26},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -145,30 +165,41 @@ TEST(SimContract, RequestsThatBreakTheirServicesContractAreRefused) {
   const Case cases[] = {
       {"control input 1023 bytes", TokenRead, [](RawCall& c) { c.ctrlIn.resize(1023); }, "ulCtrlInLength 1023"},
       {"control output 2048 bytes", TokenRead, [](RawCall& c) { c.ctrlOut.resize(2048); }, "ulCtrlOutLength 2048"},
-      {"control input length 1030", TokenRead, [](RawCall& c) { Put<uint16_t>(c.ctrlIn, 0, 1030); }, "input usAllocatedLength 1030"},
-      {"control output length 0", TokenRead, [](RawCall& c) { Put<uint16_t>(c.ctrlOut, 0, 0); }, "output usAllocatedLength 0"},
-      {"no signature preset", TokenRead, [](RawCall& c) { Put<uint32_t>(c.ctrlOut, 2, 0); }, "signature preset 0x00000000"},
+      {"control input length 1030", TokenRead, [](RawCall& c) { Put<uint16_t>(c.ctrlIn, 0, 1030); },
+       "input usAllocatedLength 1030"},
+      {"control output length 0", TokenRead, [](RawCall& c) { Put<uint16_t>(c.ctrlOut, 0, 0); },
+       "output usAllocatedLength 0"},
+      {"no signature preset", TokenRead, [](RawCall& c) { Put<uint32_t>(c.ctrlOut, 2, 0); },
+       "signature preset 0x00000000"},
       {"control output not cleared", TokenRead, [](RawCall& c) { c.ctrlOut[10] = 1; }, "output not cleared"},
       {"token number of 32 bits", TokenRead, [](RawCall& c) { c.ctrlIn[12] = 1; }, "input not cleared behind"},
-      {"read without length word", TokenRead, [](RawCall& c) { c.dataOut[0] = 0; }, "data output length word 0, expected 4"},
+      {"read without length word", TokenRead, [](RawCall& c) { c.dataOut[0] = 0; },
+       "data output length word 0, expected 4"},
       {"read with a map", TokenRead, [](RawCall& c) { c.useMap = 1; }, "ulUseMap 1, expected 0"},
       {"read with a data input", TokenRead, [](RawCall& c) { c.dataIn.assign(4, 0); }, "data input buffer of 4 bytes"},
-      {"write word 6 for 8 bytes", TokenWrite, [](RawCall& c) { c.dataIn[0] = 6; }, "data input length word 6, expected 8"},
+      {"write word 6 for 8 bytes", TokenWrite, [](RawCall& c) { c.dataIn[0] = 6; },
+       "data input length word 6, expected 8"},
       {"write of 6 bytes", TokenWrite, [](RawCall& c) { c.dataIn = {6, 0, 3, 0, 0, 0}; }, "data input length 6"},
       {"write with bytes 4-7", TokenWrite, [](RawCall& c) { c.dataIn[5] = 1; }, "bytes 4-7"},
       {"retrieval without map", ImageRetrieval, [](RawCall& c) { c.useMap = 0; }, "ulUseMap 0, expected 1"},
       {"retrieval without data input", ImageRetrieval, [](RawCall& c) { c.dataIn.clear(); }, "data input length 0"},
-      {"boot order without its data in the length", BootOrderWrite, [](RawCall& c) { Put<uint16_t>(c.ctrlIn, 0, 1024); }, "expected 1034"},
+      {"boot order without its data in the length", BootOrderWrite,
+       [](RawCall& c) { Put<uint16_t>(c.ctrlIn, 0, 1024); }, "expected 1034"},
       {"boot order without its end", BootOrderWrite, [](RawCall& c) { c.dataIn[9] = 0; }, "0xFFFF"},
       {"boot order without the 1", BootOrderWrite, [](RawCall& c) { c.dataIn[2] = 0; }, "word at 2"},
       {"NVE table length 1024", NveTable, [](RawCall& c) { Put<uint16_t>(c.ctrlIn, 0, 1024); }, "expected 1036"},
-      {"NVE table with a length word", NveTable, [](RawCall& c) { c.dataOut[0] = 12; }, "data output buffer not cleared"},
-      {"interval write, output length 1024", IntervalWrite, [](RawCall& c) { Put<uint16_t>(c.ctrlOut, 0, 1024); }, "expected 1030"},
+      {"NVE table with a length word", NveTable, [](RawCall& c) { c.dataOut[0] = 12; },
+       "data output buffer not cleared"},
+      {"interval write, output length 1024", IntervalWrite, [](RawCall& c) { Put<uint16_t>(c.ctrlOut, 0, 1024); },
+       "expected 1030"},
       {"interval write of 7 bytes", IntervalWrite, [](RawCall& c) { c.dataIn.resize(7); }, "data input length 7"},
-      {"flash info without length word", FlashInfo, [](RawCall& c) { Put<uint16_t>(c.dataIn, 0, 0); }, "length word 0, expected 268"},
+      {"flash info without length word", FlashInfo, [](RawCall& c) { Put<uint16_t>(c.dataIn, 0, 0); },
+       "length word 0, expected 268"},
       {"flash info of 264 bytes", FlashInfo, [](RawCall& c) { c.dataOut.resize(264); }, "data output length 264"},
-      {"OEM info with a fifth parameter byte", OemInfo, [](RawCall& c) { c.ctrlIn[14] = 'x'; }, "parameter area of 4 bytes"},
-      {"checksum with 4 answer bytes", Checksum, [](RawCall& c) { c.dataOut = RawCall::WithLength(4); }, "checksum update: data output"},
+      {"OEM info with a fifth parameter byte", OemInfo, [](RawCall& c) { c.ctrlIn[14] = 'x'; },
+       "parameter area of 4 bytes"},
+      {"checksum with 4 answer bytes", Checksum, [](RawCall& c) { c.dataOut = RawCall::WithLength(4); },
+       "checksum update: data output"},
       {"sector flag of 2", SectorUpdate, [](RawCall& c) { c.ctrlIn[9] = 2; }, "byte 9"},
       {"sector update without answer", SectorUpdate, [](RawCall& c) { c.dataOut.clear(); }, "data output length 0"},
   };
@@ -223,7 +254,12 @@ TEST(SimContract, EveryShapeAServiceAllowsIsAccepted) {
        }},
       {"interval write of any record", IntervalWrite, [](RawCall& c) { c.dataIn.assign(9, 0xEE); }},
       {"flash info with both parameters", FlashInfo, [](RawCall& c) { c.dataIn[9] = 0x22; }},
-      {"service check of anything", [] { RawCall c(kBS, 0x12345678); c.dataOut = RawCall::WithLength(32); return c; },
+      {"service check of anything",
+       [] {
+         RawCall c(kBS, 0x12345678);
+         c.dataOut = RawCall::WithLength(32);
+         return c;
+       },
        [](RawCall&) {}},
       {"a function the driver does not know", [] { return RawCall(kNV, 6, 1); }, [](RawCall&) {}},
   };
@@ -279,7 +315,7 @@ TEST(SimBios, BitArrayWriteShorterThanItsValueWordIsRefused) {
   RawCall w(kNV, 4, 0x10);
   w.dataIn = {3, 0, 11};  // length word and one byte: no room for the 16-bit value
   ASSERT_EQ(0, w.Issue(fd));
-  EXPECT_EQ(26u, w.DrvStatus());  // the driver refuses it before the BIOS sees it
+  EXPECT_EQ(26u, w.DrvStatus());      // the driver refuses it before the BIOS sees it
   EXPECT_EQ(5, ReadToken(fd, 0x10));  // the token keeps its value
   close(fd);
 }

@@ -33,8 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   stub::RunningAgentArguments(switches);
   const std::string copy = stub::SpanCopyCommandLine("Y.exe", tail, path);
   // The copy always reads level 2, whatever the tail held.
-  if (stub::CommandLineSwitches(copy.substr(6)).Number("/SpanCdLvl=", 1) != 2 &&
-      copy.find('"') == std::string::npos && path.find(" /") == std::string::npos)
+  if (stub::CommandLineSwitches(copy.substr(6)).Number("/SpanCdLvl=", 1) != 2 && copy.find('"') == std::string::npos &&
+      path.find(" /") == std::string::npos)
     __builtin_trap();
   stub::AgentLogFileName(path);
   return 0;

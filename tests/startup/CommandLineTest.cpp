@@ -67,8 +67,8 @@ TEST(CommandLineSwitches, TextValues) {
 TEST(CommandLineSwitches, NumbersFallBackToTheDefault) {
   CommandLineSwitches switches("/STOP=12 /WAIT= /SleepX=abc /TEST=-3 /Big=9223372036854775807");
   EXPECT_EQ(switches.Number("/STOP=", -1), 12);
-  EXPECT_EQ(switches.Number("/WAIT=", 4), 4);     // empty text fails
-  EXPECT_EQ(switches.Number("/SleepX=", -1), -1); // not a number
+  EXPECT_EQ(switches.Number("/WAIT=", 4), 4);      // empty text fails
+  EXPECT_EQ(switches.Number("/SleepX=", -1), -1);  // not a number
   EXPECT_EQ(switches.Number("/TEST=", 0), -3);
   EXPECT_EQ(switches.Number("/Big=", 0), 9223372036854775807LL);
   EXPECT_EQ(switches.Number("/Absent=", 77), 77);
@@ -79,16 +79,18 @@ TEST(CommandLineSwitches, HideFlagNeedsABlankOrTheEnd) {
     const char* tail;
     bool hidden;
   } cases[] = {
-      {"/hide", true},         {"/HIDE /x=1", true}, {"/x=1 /Hide", true},
-      {"/hidex", false},       {"/hide2 /x=1", false}, {"", false},
-      {"/hideMe=1 /y", false},
+      {"/hide", true},        {"/HIDE /x=1", true}, {"/x=1 /Hide", true},    {"/hidex", false},
+      {"/hide2 /x=1", false}, {"", false},          {"/hideMe=1 /y", false},
   };
   for (const auto& c : cases) EXPECT_EQ(CommandLineSwitches(c.tail).Flag("/hide"), c.hidden) << c.tail;
 }
 
 TEST(CommandLineSwitches, SwitchListFraming) {
   CommandLineSwitches switches(R"(/a="1 2" /b=3)");
-  EXPECT_EQ(switches.SwitchList('/'), "\x01\x01" "a=1 2\x01" "b=3\x01");
+  EXPECT_EQ(switches.SwitchList('/'),
+            "\x01\x01"
+            "a=1 2\x01"
+            "b=3\x01");
   EXPECT_TRUE(switches.HasArguments());
   EXPECT_FALSE(CommandLineSwitches("").HasArguments());
 }

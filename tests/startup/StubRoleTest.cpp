@@ -27,23 +27,19 @@ TEST(DecideRole, FromPackageFileNameAndSpanLevel) {
        R"(C:\p\setup.exe)"},
       {true, false, "Agent.exe", R"(C:\p\agent.EXE)", 1, StartupAction::CreateAndRunX, true, false,
        ".AutoUpdate.agent"},
-      {true, false, "agent.exe", R"(C:\p\x_AGENT.exe)", 1, StartupAction::RunAgent, false, true,
-       ".AutoUpdate.x_AGENT"},
+      {true, false, "agent.exe", R"(C:\p\x_AGENT.exe)", 1, StartupAction::RunAgent, false, true, ".AutoUpdate.x_AGENT"},
       // An agent under another file name runs its window like any stub.
       {true, false, "agent.exe", R"(C:\p\other.exe)", 1, StartupAction::RunMainWindow, false, false,
        ".AutoUpdate.other"},
-      {false, true, "", R"(C:\p\setup.exe)", 1, StartupAction::TemporarySpanCopy, false, false,
-       R"(C:\p\setup.exe)"},
-      {false, true, "", R"(C:\t\Y_setup.exe)", 2, StartupAction::RunMainWindow, false, false,
-       R"(C:\t\Y_setup.exe)"},
+      {false, true, "", R"(C:\p\setup.exe)", 1, StartupAction::TemporarySpanCopy, false, false, R"(C:\p\setup.exe)"},
+      {false, true, "", R"(C:\t\Y_setup.exe)", 2, StartupAction::RunMainWindow, false, false, R"(C:\t\Y_setup.exe)"},
       // Without IsAgent the agent name means nothing.
       {false, false, "setup.exe", R"(C:\p\setup.exe)", 1, StartupAction::RunMainWindow, false, false,
        R"(C:\p\setup.exe)"},
       // Only a plain stub at span level 1 relaunches from a temporary copy.
       {true, true, "agent.exe", R"(C:\p\other.exe)", 1, StartupAction::RunMainWindow, false, false,
        ".AutoUpdate.other"},
-      {true, true, "agent.exe", R"(C:\p\agent.exe)", 1, StartupAction::CreateAndRunX, true, false,
-       ".AutoUpdate.agent"},
+      {true, true, "agent.exe", R"(C:\p\agent.exe)", 1, StartupAction::CreateAndRunX, true, false, ".AutoUpdate.agent"},
       {false, true, "", R"(C:\p\setup.exe)", 0, StartupAction::RunMainWindow, false, false, R"(C:\p\setup.exe)"},
       {false, true, "", R"(C:\p\setup.exe)", 3, StartupAction::RunMainWindow, false, false, R"(C:\p\setup.exe)"},
       // An agent name that itself starts with "X_": its launcher and its running copy.

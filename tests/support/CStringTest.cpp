@@ -113,8 +113,10 @@ TEST(CString, TokenizeWalksTheTokens) {
 
 TEST(CString, MidLeftRightClamp) {
   const CString s("abcdef");
-  struct Case { int first, count; const char* mid; } cases[] = {
-      {0, 6, "abcdef"}, {2, 2, "cd"}, {-3, 2, "ab"}, {4, 99, "ef"}, {7, 1, ""}, {3, -1, ""}};
+  struct Case {
+    int first, count;
+    const char* mid;
+  } cases[] = {{0, 6, "abcdef"}, {2, 2, "cd"}, {-3, 2, "ab"}, {4, 99, "ef"}, {7, 1, ""}, {3, -1, ""}};
   for (const Case& c : cases) EXPECT_STREQ(s.Mid(c.first, c.count), c.mid) << c.first << "," << c.count;
   EXPECT_STREQ(s.Mid(4), "ef");
   EXPECT_STREQ(s.Mid(-1), "abcdef");
@@ -226,7 +228,10 @@ TEST(CString, BufferAccess) {
 
 TEST(CString, FormatNeverCuts) {
   std::string big(5000, 'x');
-  struct Case { std::string expect; CString got; };
+  struct Case {
+    std::string expect;
+    CString got;
+  };
   CString a, b, c, d, e, f;
   a.Format("[%s]", big.c_str());
   b.Format("%*d|%-*.*s|", 300, 7, 40, 3, "abcdef");

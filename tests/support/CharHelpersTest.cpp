@@ -24,8 +24,11 @@ TEST(CharHelpers, StrSaveCopyAlwaysTerminatesWithinSize) {
 }
 
 TEST(CharHelpers, StrTrimRight) {
-  struct Case { const char* in; char c; const char* out; } cases[] = {
-      {"path///", '/', "path"}, {"///", '/', ""}, {"", '/', ""}, {"a/b", '/', "a/b"}};
+  struct Case {
+    const char* in;
+    char c;
+    const char* out;
+  } cases[] = {{"path///", '/', "path"}, {"///", '/', ""}, {"", '/', ""}, {"a/b", '/', "a/b"}};
   for (const Case& c : cases) {
     char buf[16];
     strcpy(buf, c.in);
@@ -42,8 +45,10 @@ TEST(CharHelpers, ChecksumAndHex) {
   EXPECT_EQ(MscChkSumUChar(data, 0), 0);
   EXPECT_EQ(MscChkSumUChar(data, -4), 0);
 
-  struct Case { const char* in; int value; } cases[] = {
-      {"1aF", 431}, {"12g4", 18}, {"0x10", 0}, {"", 0}, {"zz", 0}, {"FFFFFFFF", -1}, {"100000001", 1}};
+  struct Case {
+    const char* in;
+    int value;
+  } cases[] = {{"1aF", 431}, {"12g4", 18}, {"0x10", 0}, {"", 0}, {"zz", 0}, {"FFFFFFFF", -1}, {"100000001", 1}};
   for (const Case& c : cases) EXPECT_EQ(MscHexAscToInt(c.in), c.value) << c.in;
 
   for (char c : {'0', '9', 'a', 'f', 'A', 'F'}) EXPECT_EQ(MscIsHexDigit(c), 1) << c;

@@ -26,12 +26,24 @@ std::string Conversion(FuzzedDataProvider& in, Slot slot) {
   if (in.ConsumeBool()) directive += "." + std::to_string(in.ConsumeIntegralInRange(0, 400));
   const char* options;
   switch (slot) {
-    case kInt: options = "diuxXoc"; break;
-    case kStr: options = "s"; break;
-    case kDouble: options = "feEgGaAF"; break;
-    case kLongLong: options = "diuxXo"; break;
-    case kPtr: options = "p"; break;
-    default: options = "feg"; break;
+    case kInt:
+      options = "diuxXoc";
+      break;
+    case kStr:
+      options = "s";
+      break;
+    case kDouble:
+      options = "feEgGaAF";
+      break;
+    case kLongLong:
+      options = "diuxXo";
+      break;
+    case kPtr:
+      options = "p";
+      break;
+    default:
+      options = "feg";
+      break;
   }
   char conv = options[in.ConsumeIntegralInRange<size_t>(0, strlen(options) - 1)];
   if (slot == kInt && conv != 'c' && in.ConsumeBool()) directive += in.ConsumeBool() ? "h" : "hh";
@@ -74,7 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<char> expect(static_cast<size_t>(n) + 1);
   snprintf(expect.data(), expect.size(), fmt.c_str(), i1, s1.c_str(), d1, ll, i2, s2, ptr, ld, d2, i3);
   // "%c" of 0 puts a terminator inside: compare the bytes, not the C strings.
-  if (out.GetLength() > n || memcmp(static_cast<const char*>(out), expect.data(), static_cast<size_t>(out.GetLength())) != 0)
+  if (out.GetLength() > n ||
+      memcmp(static_cast<const char*>(out), expect.data(), static_cast<size_t>(out.GetLength())) != 0)
     abort();
   if (out.GetLength() == n) return 0;
   if (memchr(expect.data(), '\0', static_cast<size_t>(n)) == nullptr) abort();  // cut without reason

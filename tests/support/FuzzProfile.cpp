@@ -66,13 +66,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (out.GetLength() > 79 && out != value.c_str()) abort();
         break;
       }
-      case 2: profile.IntGet(section.c_str(), key.c_str(), 7); break;
-      case 3: profile.StringSet(section.c_str(), key.c_str(), value.c_str()); break;
-      case 4: profile.IntSet(section.c_str(), key.c_str(), static_cast<int>(value.size())); break;
-      case 5: profile.EntryAdd(section.c_str(), key.c_str()); break;
-      case 6: profile.EntryDel(section.c_str(), key.c_str()); break;
-      case 7: profile.SectionAdd(section.c_str()); break;
-      case 8: profile.SectionDel(section.c_str()); break;
+      case 2:
+        profile.IntGet(section.c_str(), key.c_str(), 7);
+        break;
+      case 3:
+        profile.StringSet(section.c_str(), key.c_str(), value.c_str());
+        break;
+      case 4:
+        profile.IntSet(section.c_str(), key.c_str(), static_cast<int>(value.size()));
+        break;
+      case 5:
+        profile.EntryAdd(section.c_str(), key.c_str());
+        break;
+      case 6:
+        profile.EntryDel(section.c_str(), key.c_str());
+        break;
+      case 7:
+        profile.SectionAdd(section.c_str());
+        break;
+      case 8:
+        profile.SectionDel(section.c_str());
+        break;
       case 9: {
         std::string bytes = value.empty() ? std::string(1, '\0') : value;
         profile.BinarySectSet(section.c_str(), reinterpret_cast<unsigned char*>(&bytes[0]),

@@ -17,16 +17,46 @@
 namespace {
 
 TEST(MscMatch, Wildcards) {
-  struct Case { const char* pattern; const char* text; short ignoreCase; int result; } cases[] = {
-      {"*.txt", "a.TXT", 1, 1}, {"*.txt", "a.TXT", 0, 0}, {"a*", "", 0, 0}, {"[!a-c]x", "dx", 0, 1},
-      {"[!a-c]x", "bx", 0, 0}, {"[a-c]x", "bx", 0, 1}, {"[-a]", "-", 0, 1}, {"[a\\]]", "]", 0, 1},
-      {"[abc", "a", 0, 0}, {"[]a]", "]", 0, 0}, {"?", "", 0, 0}, {"?", "x", 0, 1}, {"a?c", "abc", 0, 1},
-      {"*", "", 0, 1}, {"", "", 0, 1}, {"", "a", 0, 0}, {"a\\*", "a*", 0, 1}, {"a\\*", "ab", 0, 0},
-      {"a\\", "abcdef", 0, 1}, {"*b*c", "abxc", 0, 1}, {"*b", "aaa", 0, 0}, {"a*b*c*d", "abcabc", 0, 0},
-      {"[^x]", "y", 0, 1}, {"[A-Z]", "q", 1, 1}, {"**x", "abx", 0, 1}, {"x*", "x", 0, 1},
+  struct Case {
+    const char* pattern;
+    const char* text;
+    short ignoreCase;
+    int result;
+  } cases[] = {
+      {"*.txt", "a.TXT", 1, 1},
+      {"*.txt", "a.TXT", 0, 0},
+      {"a*", "", 0, 0},
+      {"[!a-c]x", "dx", 0, 1},
+      {"[!a-c]x", "bx", 0, 0},
+      {"[a-c]x", "bx", 0, 1},
+      {"[-a]", "-", 0, 1},
+      {"[a\\]]", "]", 0, 1},
+      {"[abc", "a", 0, 0},
+      {"[]a]", "]", 0, 0},
+      {"?", "", 0, 0},
+      {"?", "x", 0, 1},
+      {"a?c", "abc", 0, 1},
+      {"*", "", 0, 1},
+      {"", "", 0, 1},
+      {"", "a", 0, 0},
+      {"a\\*", "a*", 0, 1},
+      {"a\\*", "ab", 0, 0},
+      {"a\\", "abcdef", 0, 1},
+      {"*b*c", "abxc", 0, 1},
+      {"*b", "aaa", 0, 0},
+      {"a*b*c*d", "abcabc", 0, 0},
+      {"[^x]", "y", 0, 1},
+      {"[A-Z]", "q", 1, 1},
+      {"**x", "abx", 0, 1},
+      {"x*", "x", 0, 1},
       // "*" then a trailing "\": whatever remains, nothing included.
-      {"a*\\", "a", 0, 1}, {"a*\\", "abc", 0, 1}, {"*\\", "", 0, 1}, {"a**\\", "a", 0, 1}, {"b*\\", "a", 0, 0},
-      {"a*?", "a", 0, 0}, {"a*[x]", "a", 0, 0},  // other rests still need a character
+      {"a*\\", "a", 0, 1},
+      {"a*\\", "abc", 0, 1},
+      {"*\\", "", 0, 1},
+      {"a**\\", "a", 0, 1},
+      {"b*\\", "a", 0, 0},
+      {"a*?", "a", 0, 0},
+      {"a*[x]", "a", 0, 0},  // other rests still need a character
   };
   for (const Case& c : cases)
     EXPECT_EQ(MscRegularMatch(c.pattern, c.text, c.ignoreCase), c.result) << c.pattern << " ~ " << c.text;
@@ -57,7 +87,13 @@ TEST(MscMatch, StringLists) {
 }
 
 TEST(MscPaths, Split) {
-  struct Case { const char* path; const char* dir; const char* name; const char* ext; const char* nameNoExt; } cases[] = {
+  struct Case {
+    const char* path;
+    const char* dir;
+    const char* name;
+    const char* ext;
+    const char* nameNoExt;
+  } cases[] = {
       {"/var/log/app.log", "/var/log/", "app", ".log", "app.log"},
       {"/a.b/file", "/a.b/", "file", "", "file"},
       {"name", "", "name", "", "name"},
@@ -96,9 +132,15 @@ TEST(MscPaths, Split) {
 }
 
 TEST(MscPaths, Make) {
-  struct Case { const char* dir; const char* name; const char* ext; const char* path; } cases[] = {
-      {"/tmp", "x", "txt", "/tmp/x.txt"}, {"/tmp/", "x", ".txt", "/tmp/x.txt"}, {nullptr, "x", nullptr, "x"},
-      {"", "x", "", "x."},                 {"/d", nullptr, nullptr, "/d/"},     {"d", "n", ".e", "d/n.e"},
+  struct Case {
+    const char* dir;
+    const char* name;
+    const char* ext;
+    const char* path;
+  } cases[] = {
+      {"/tmp", "x", "txt", "/tmp/x.txt"}, {"/tmp/", "x", ".txt", "/tmp/x.txt"},
+      {nullptr, "x", nullptr, "x"},       {"", "x", "", "x."},
+      {"/d", nullptr, nullptr, "/d/"},    {"d", "n", ".e", "d/n.e"},
   };
   for (const Case& c : cases) {
     char dst[kMscPathSize];
@@ -118,10 +160,14 @@ TEST(MscPaths, Make) {
 }
 
 TEST(MscPaths, ExpandRelPath) {
-  struct Case { const char* path; const char* base; BOOL result; const char* out; } cases[] = {
-      {"./x", "/a/b", TRUE, "/a/b/x"},        {"x", "/a/b", TRUE, "/a/b/x"},
-      {"../x", "/a/b", TRUE, "/a/x"},         {"../../x", "/a/b/c", TRUE, "/a/b/../x"},
-      {"/abs", "/a/b", TRUE, "/abs"},         {"../x", "", FALSE, "../x"},
+  struct Case {
+    const char* path;
+    const char* base;
+    BOOL result;
+    const char* out;
+  } cases[] = {
+      {"./x", "/a/b", TRUE, "/a/b/x"},          {"x", "/a/b", TRUE, "/a/b/x"},  {"../x", "/a/b", TRUE, "/a/x"},
+      {"../../x", "/a/b/c", TRUE, "/a/b/../x"}, {"/abs", "/a/b", TRUE, "/abs"}, {"../x", "", FALSE, "../x"},
   };
   for (const Case& c : cases) {
     CString path(c.path);
@@ -163,9 +209,15 @@ TEST(MscPaths, ReadlinkRunsWithTheNameAsOneWord) {
 TEST(MscPaths, ExpandEnvir) {
   setenv("KEB_TEST_VAR", "value", 1);
   unsetenv("KEB_TEST_UNSET");
-  struct Case { const char* src; const char* out; } cases[] = {
-      {"$KEB_TEST_VAR/x", "value/x"}, {"a/$KEB_TEST_VAR", "a/value"}, {"$KEB_TEST_UNSET/y", "/y"},
-      {"plain", "plain"},             {"", ""},
+  struct Case {
+    const char* src;
+    const char* out;
+  } cases[] = {
+      {"$KEB_TEST_VAR/x", "value/x"},
+      {"a/$KEB_TEST_VAR", "a/value"},
+      {"$KEB_TEST_UNSET/y", "/y"},
+      {"plain", "plain"},
+      {"", ""},
   };
   for (const Case& c : cases) {
     char dst[kMscEnvirSize];
@@ -202,8 +254,10 @@ TEST(MscFiles, TempNamesAndDirectories) {
   setenv("TEMP", dir.File("none").c_str(), 1);
   EXPECT_TRUE(MscTempDirGet(temp));
   EXPECT_NE(std::string(temp), dir.File("none"));
-  if (saved) setenv("TEMP", keep.c_str(), 1);
-  else unsetenv("TEMP");
+  if (saved)
+    setenv("TEMP", keep.c_str(), 1);
+  else
+    unsetenv("TEMP");
 }
 
 TEST(MscFiles, ExistsSizeInfo) {

@@ -105,7 +105,14 @@ TEST_F(ProfileTest, EntryLookupStopsAtTheNextSection) {
 }
 
 TEST_F(ProfileTest, StringSetEdits) {
-  struct Case { const char* name; std::string before; const char* section; const char* key; const char* value; std::string after; } cases[] = {
+  struct Case {
+    const char* name;
+    std::string before;
+    const char* section;
+    const char* key;
+    const char* value;
+    std::string after;
+  } cases[] = {
       {"new section appended", "[A]\nx=1\n", "B", "k", "v", "[A]\nx=1\n[B]\nk=v\n\n"},
       {"new key first in its section", "[A]\nx=1\n", "A", "k", "v", "[A]\nk=v\nx=1\n"},
       {"value replaced", "[A]\nx=1\ny=2\n", "A", "x", "long value", "[A]\nx=long value\ny=2\n"},
@@ -192,16 +199,15 @@ TEST_F(ProfileTest, BinarySections) {
   unsigned char twenty[20];
   for (int i = 0; i < 20; ++i) twenty[i] = static_cast<unsigned char>(i);
   EXPECT_EQ(p.BinarySectSet("BIN", twenty, 20), 1);
-  EXPECT_EQ(ReadFile(path),
-            "[A]\nx=1\n[BIN]\n00 01 02 03 04 05 06 07 08 09 0a 0b 0c 0d 0e 0f\n10 11 12 13\n");
+  EXPECT_EQ(ReadFile(path), "[A]\nx=1\n[BIN]\n00 01 02 03 04 05 06 07 08 09 0a 0b 0c 0d 0e 0f\n10 11 12 13\n");
   unsigned char many[100];
   for (int i = 0; i < 100; ++i) many[i] = static_cast<unsigned char>(i * 3);
   EXPECT_EQ(p.BinarySectSet("BIN", many, 100), 1);
   std::string text = ReadFile(path);
   std::string block = text.substr(text.find("[BIN]\n") + 6);
   EXPECT_EQ(block.size(), 300u);
-  EXPECT_EQ(block.find('\n'), 47u);           // 16 bytes on the first line
-  EXPECT_EQ(block.find('\n', 48), 47u + 141); // 47 on the next
+  EXPECT_EQ(block.find('\n'), 47u);            // 16 bytes on the first line
+  EXPECT_EQ(block.find('\n', 48), 47u + 141);  // 47 on the next
   unsigned char read[100];
   EXPECT_EQ(p.BinarySectGet("BIN", read, 100), 100);
   EXPECT_EQ(memcmp(read, many, 100), 0);
@@ -244,8 +250,8 @@ TEST_F(ProfileTest, FileLongerThanTheLimitIsReadButNeverChanged) {
   std::string text = "[A]\nx=1\n" + std::string(9000, '#') + "\n[B]\ny=2\n";
   std::string path = Profile(text);
   CProfile p(path.c_str());
-  EXPECT_EQ(p.IntGet("A", "x", 0), 1);    // the first 8192 bytes are seen
-  EXPECT_EQ(p.IntGet("B", "y", 0), 0);    // the rest is not
+  EXPECT_EQ(p.IntGet("A", "x", 0), 1);  // the first 8192 bytes are seen
+  EXPECT_EQ(p.IntGet("B", "y", 0), 0);  // the rest is not
   EXPECT_EQ(p.StringSet("A", "x", "2"), 0);
   EXPECT_EQ(p.EntryDel("A", "x"), 0);
   EXPECT_EQ(p.SectionAdd("C"), 0);

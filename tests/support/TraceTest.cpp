@@ -93,7 +93,11 @@ TEST_F(TraceTest, LineFormat) {
 }
 
 TEST_F(TraceTest, SignatureSplitting) {
-  struct Case { const char* signature; const char* cls; const char* fn; } cases[] = {
+  struct Case {
+    const char* signature;
+    const char* cls;
+    const char* fn;
+  } cases[] = {
       {"BOOL CSharedObject::DataLoad()", "BOOL CSharedObject", "DataLoad"},
       {"int main(int, char**)", "<global>", "int main"},
       {"Delay", "<global>", "Delay"},
@@ -116,10 +120,16 @@ TEST_F(TraceTest, SignatureSplitting) {
 }
 
 TEST_F(TraceTest, LevelFilterWithNesting) {
-  struct Case { unsigned maxLevel; int enters; unsigned level; bool written; const char* label; } cases[] = {
-      {4, 0, 3, true, "Info"},   {4, 1, 3, false, ""},       {13, 1, 3, true, ""},
-      {0, 0, 0, true, ""},       {0, 2, 0, true, ""},        {0, 0, 1, false, ""},
-      {6, 0, 6, true, "CCVerbose"}, {6, 0, 7, false, ""},    {2, 0, 1, true, "Error"},
+  struct Case {
+    unsigned maxLevel;
+    int enters;
+    unsigned level;
+    bool written;
+    const char* label;
+  } cases[] = {
+      {4, 0, 3, true, "Info"},      {4, 1, 3, false, ""}, {13, 1, 3, true, ""},
+      {0, 0, 0, true, ""},          {0, 2, 0, true, ""},  {0, 0, 1, false, ""},
+      {6, 0, 6, true, "CCVerbose"}, {6, 0, 7, false, ""}, {2, 0, 1, true, "Error"},
   };
   for (const Case& c : cases) {
     g_trc.Init();

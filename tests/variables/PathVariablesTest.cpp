@@ -243,10 +243,10 @@ TEST(GenericTokens, OnePassWithoutRescanningValues) {
     const char* expanded;
   } cases[] = {
       {"<a>-<B>-<c>", "|A=1|b=two|", "1-two-<c>"},
-      {"<<a>>", "|a=x|", "<x>"},                       // the innermost token counts
-      {"<a", "|a=x|", "<a"},                            // no closing ">"
+      {"<<a>>", "|a=x|", "<x>"},                          // the innermost token counts
+      {"<a", "|a=x|", "<a"},                              // no closing ">"
       {"<a><b>", "|a=<b><b>|b=<a><a>|", "<b><b><a><a>"},  // values are not expanded again
-      {"<a>", "|a=1|a=2|", "1"},                        // the first field of a name wins
+      {"<a>", "|a=1|a=2|", "1"},                          // the first field of a name wins
       {"<>", "|=x|", "<>"},
   };
   for (const auto& c : cases) {

@@ -56,8 +56,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   wc.hInstance = instance;
   wc.lpszClassName = __argv[1];
   if (!RegisterClassA(&wc)) return 3;
-  HWND window = CreateWindowA(__argv[1], __argv[2], WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
-                              instance, nullptr);
+  HWND window =
+      CreateWindowA(__argv[1], __argv[2], WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr, instance, nullptr);
   if (!window) return 4;
   SetTimer(window, 1, 50, nullptr);
   if (FILE* f = std::fopen(g_outFile, "wb")) std::fclose(f);  // ready

@@ -101,8 +101,10 @@ Report RunVersions(const Invocation&, Session& session) {
                             .Add("library", Value::Text(dataLib))
                             .Add("driver", Value::Text(dataDrv))
                             .Add("init", Value::Bool(dataReady)));
-  if (err) r.failure = ServiceFailure("VersionsGet (kelbapi's driver version)", err, 0).what();
-  else if (!apiReady) r.failure = "kelbapi: Init failed";
+  if (err)
+    r.failure = ServiceFailure("VersionsGet (kelbapi's driver version)", err, 0).what();
+  else if (!apiReady)
+    r.failure = "kelbapi: Init failed";
   if (!dataReady) r.failure += std::string(r.failure.empty() ? "" : "; ") + "keldata: Init failed";
   return r;
 }
@@ -217,8 +219,8 @@ Report RunTokenWrite(const Invocation& call, Session& session) {
   const std::string name = "token " + Hex(token, 4);
   if (info.ucByteString) throw Failure(name + " holds a byte string; token-write sets bit-array tokens only");
   if (info.ucTokenWidth < 16 && (value >> info.ucTokenWidth) != 0)
-    throw Failure(name + " is " + Width(info) + " wide: " + std::to_string(value) +
-                  " does not fit (0 to " + std::to_string((1u << info.ucTokenWidth) - 1) + ")");
+    throw Failure(name + " is " + Width(info) + " wide: " + std::to_string(value) + " does not fit (0 to " +
+                  std::to_string((1u << info.ucTokenWidth) - 1) + ")");
   const USHORT before = ReadBitArray(token);
   USHORT err = 0;
   CheckService(NvramWriteTokenBitArray(token, value, err), "NvramWriteTokenBitArray", err, KELBAPI_SIG_VRXNV);
@@ -230,8 +232,9 @@ Report RunTokenWrite(const Invocation& call, Session& session) {
       .Add("old_value", Value::Int(before))
       .Add("value", Value::Int(after))
       .Add("changed", Value::Bool(before != after));
-  r.summary = before != after ? "Changed " + name + " from " + std::to_string(before) + " to " + std::to_string(after) + "."
-                              : "Wrote " + name + ": it already held " + std::to_string(after) + "; nothing changed.";
+  r.summary = before != after
+                  ? "Changed " + name + " from " + std::to_string(before) + " to " + std::to_string(after) + "."
+                  : "Wrote " + name + ": it already held " + std::to_string(after) + "; nothing changed.";
   return r;
 }
 
@@ -242,7 +245,8 @@ Report RunLoadDefaults(const Invocation& call, Session& session) {
   CheckService(LoadNVRamDefaults(parameter, err), "LoadNVRamDefaults", err, KELBAPI_SIG_VRXNV);
   Report r;
   r.body.Add("parameter", Value::Int(parameter)).Add("defaults_loaded", Value::Bool(true));
-  r.summary = "Loaded the NVRAM defaults (parameter " + std::to_string(parameter) + "): the NVRAM settings are back at their defaults.";
+  r.summary = "Loaded the NVRAM defaults (parameter " + std::to_string(parameter) +
+              "): the NVRAM settings are back at their defaults.";
   return r;
 }
 
@@ -300,7 +304,9 @@ Report RunOemData(const Invocation&, Session& session) {
   std::vector<UCHAR> data(size);
   if (size > 0) CheckService(OemDataRead(data.data(), size, err), "OemDataRead", err, KELBAPI_SIG_VRXOD);
   Report r;
-  r.body.Add("size", Value::Int(size)).Add("working_buffer_size", Value::Int(workingSize)).Add("data", Value::Bytes(data));
+  r.body.Add("size", Value::Int(size))
+      .Add("working_buffer_size", Value::Int(workingSize))
+      .Add("data", Value::Bytes(data));
   return r;
 }
 
@@ -337,11 +343,11 @@ Report RunPowerInterval(const Invocation& call, Session& session) {
     // Listing every interval ends at the first index the BIOS does not have.
     if (!ok && !one && index > 1) break;
     CheckService(ok, "GetDormixManageabilityIntervall", err, KELBAPI_SIG_VRXQD);
-    intervals.Push(Value::Object()
-                       .Add("index", Value::Int(index))
-                       .Add("length", Value::Int(interval.usLength))
-                       .Add("interval", Value::Bytes(std::vector<uint8_t>(interval.aucInterval,
-                                                                          interval.aucInterval + 7))));
+    intervals.Push(
+        Value::Object()
+            .Add("index", Value::Int(index))
+            .Add("length", Value::Int(interval.usLength))
+            .Add("interval", Value::Bytes(std::vector<uint8_t>(interval.aucInterval, interval.aucInterval + 7))));
   }
   Report r;
   r.body.Add("intervals", intervals);

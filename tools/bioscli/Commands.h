@@ -41,8 +41,8 @@ struct CommandSpec {
   const char* name;
   const char* synopsis;  // the arguments, e.g. "TOKEN VALUE"
   unsigned minArgs;
-  unsigned maxArgs;       // kManyArgs: no limit
-  unsigned options;       // OptionBit set
+  unsigned maxArgs;  // kManyArgs: no limit
+  unsigned options;  // OptionBit set
   const char* help;
   Report (*run)(const Invocation& call, Session& session);
 };

@@ -17,7 +17,9 @@ using Decoder = void (*)(const uint8_t* p, size_t size, Value& header);
 
 void DecodeSmBios(const uint8_t* p, size_t size, Value& header) {
   const auto* h = reinterpret_cast<const tagKelSmBiosHeader*>(p);
-  header.Add("type", Value::Int(h->ucType)).Add("length", Value::Int(h->ucLength)).Add("handle", Value::HexInt(h->usHandle, 4));
+  header.Add("type", Value::Int(h->ucType))
+      .Add("length", Value::Int(h->ucLength))
+      .Add("handle", Value::HexInt(h->usHandle, 4));
   // The string set follows the formatted area and ends with two zero bytes
   // (the last two of `size`); one that starts with a zero holds no strings.
   unsigned count = 0;
@@ -128,7 +130,8 @@ std::string ObjectsTable(const std::vector<std::pair<const ObjectKind*, Found>>&
     const Found& f = row.second;
     char size[16] = "-", address[16] = "";
     if (f.p) std::snprintf(size, sizeof size, "%zu", f.size);
-    if (f.p && row.first->inArea) std::snprintf(address, sizeof address, "0x%05llX", static_cast<unsigned long long>(f.address));
+    if (f.p && row.first->inArea)
+      std::snprintf(address, sizeof address, "0x%05llX", static_cast<unsigned long long>(f.address));
     std::snprintf(line, sizeof line, "%5d  %-14s %5s  %-7s  %s%s\n", row.first->id, row.first->name, size, address,
                   row.first->title, f.p ? "" : " (not present)");
     text += line;
@@ -162,12 +165,14 @@ Report RunObject(const Invocation& call, Session& session) {
   const ObjectKind& kind = FindObject(call.args[0]);
   if (call.Has("length") && !kind.inArea)
     throw UsageError("--length applies to BIOS-area tables; an SMBIOS structure shows whole");
-  const uint64_t length = call.Has("length") ? ParseNumber(call.options.at("length"), KELDATA_BIOS_AREA_SIZE, "--length") : 0;
+  const uint64_t length =
+      call.Has("length") ? ParseNumber(call.options.at("length"), KELDATA_BIOS_AREA_SIZE, "--length") : 0;
   if (call.Has("length") && length == 0) throw UsageError("--length must be at least 1");
   ULONG areaSize = 0;
   const uint8_t* area = BiosArea(session, &areaSize);
   const Found f = Locate(session, kind, area);
-  if (!f.p) throw Failure("object " + std::to_string(kind.id) + " (" + kind.name + ", " + kind.title + ") is not present");
+  if (!f.p)
+    throw Failure("object " + std::to_string(kind.id) + " (" + kind.name + ", " + kind.title + ") is not present");
   size_t shown = f.size;
   if (length) {  // an area table's bytes go on to the end of the area at most
     const size_t left = areaSize - static_cast<size_t>(f.p - area);

@@ -32,8 +32,7 @@ bool WriteAll(int fd, const uint8_t* bytes, size_t size) {
 
 void WriteDumpFile(const std::string& path, const uint8_t* bytes, size_t size, bool replace) {
   struct stat st;
-  if (!replace && lstat(path.c_str(), &st) == 0)
-    throw Failure(path + ": the file exists; --force replaces it");
+  if (!replace && lstat(path.c_str(), &st) == 0) throw Failure(path + ": the file exists; --force replaces it");
   std::vector<char> temp(path.begin(), path.end());
   const char suffix[] = ".bioscli-XXXXXX";
   temp.insert(temp.end(), suffix, suffix + sizeof suffix);  // with the terminator

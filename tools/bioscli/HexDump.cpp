@@ -21,8 +21,10 @@ std::string HexDump(const uint8_t* bytes, size_t size, uint64_t base, int indent
     int len = std::snprintf(line, sizeof line, "%08llx ", static_cast<unsigned long long>(base + at));
     for (size_t i = 0; i < 16; ++i) {
       if (i == 8) line[len++] = ' ';
-      if (i < n) len += std::snprintf(line + len, sizeof line - static_cast<size_t>(len), " %02x", bytes[at + i]);
-      else len += std::snprintf(line + len, sizeof line - static_cast<size_t>(len), "   ");
+      if (i < n)
+        len += std::snprintf(line + len, sizeof line - static_cast<size_t>(len), " %02x", bytes[at + i]);
+      else
+        len += std::snprintf(line + len, sizeof line - static_cast<size_t>(len), "   ");
     }
     len += std::snprintf(line + len, sizeof line - static_cast<size_t>(len), "  |");
     for (size_t i = 0; i < n; ++i) {

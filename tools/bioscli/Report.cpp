@@ -69,10 +69,14 @@ Value& Value::WithText(std::string text) {
 
 std::string Value::Json() const {
   switch (kind_) {
-    case Kind::kBool: return number_ ? "true" : "false";
-    case Kind::kInt: return std::to_string(number_);
-    case Kind::kText: return JsonString(text_);
-    case Kind::kBytes: return "\"" + HexDigits(bytes_.data(), bytes_.size()) + "\"";
+    case Kind::kBool:
+      return number_ ? "true" : "false";
+    case Kind::kInt:
+      return std::to_string(number_);
+    case Kind::kText:
+      return JsonString(text_);
+    case Kind::kBytes:
+      return "\"" + HexDigits(bytes_.data(), bytes_.size()) + "\"";
     case Kind::kList:
     case Kind::kObject: {
       const bool object = kind_ == Kind::kObject;
@@ -91,9 +95,12 @@ std::string Value::Json() const {
 std::string Value::Scalar() const {
   if (hasTextForm_) return textForm_;
   switch (kind_) {
-    case Kind::kBool: return number_ ? "yes" : "no";
-    case Kind::kInt: return hexDigits_ ? Hex(static_cast<uint64_t>(number_), hexDigits_) : std::to_string(number_);
-    case Kind::kText: return PrintableText(text_);
+    case Kind::kBool:
+      return number_ ? "yes" : "no";
+    case Kind::kInt:
+      return hexDigits_ ? Hex(static_cast<uint64_t>(number_), hexDigits_) : std::to_string(number_);
+    case Kind::kText:
+      return PrintableText(text_);
     case Kind::kList: {  // a list of scalars on one line
       std::string out;
       for (const auto& m : members_) out += (out.empty() ? "" : " ") + m.second.Scalar();

@@ -75,9 +75,12 @@ int main(int argc, char** argv) {
     return Fail(kUsage, "", e.what(), json);
   }
   int code = 0;
-  if (line.kind == CommandLine::kHelp) Print(line.call.command ? CommandUsage(*line.call.command) : UsageText());
-  else if (line.kind == CommandLine::kVersion) Print(VersionText());
-  else code = Run(line, json);
+  if (line.kind == CommandLine::kHelp)
+    Print(line.call.command ? CommandUsage(*line.call.command) : UsageText());
+  else if (line.kind == CommandLine::kVersion)
+    Print(VersionText());
+  else
+    code = Run(line, json);
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     std::fprintf(stderr, "bioscli: cannot write the output\n");
     return kFailed;

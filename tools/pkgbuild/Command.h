@@ -6,11 +6,11 @@
 
 // What the command line asked for.
 struct Command {
-    enum Kind { kHelp, kVersion, kBuild, kInspect, kVerify, kInit } kind = kHelp;
-    BuildOptions build;
-    std::string descriptionFile;  // build -f FILE
-    std::string target;           // inspect/verify FILE, init DIR
-    bool json = false;
+  enum Kind { kHelp, kVersion, kBuild, kInspect, kVerify, kInit } kind = kHelp;
+  BuildOptions build;
+  std::string descriptionFile;  // build -f FILE
+  std::string target;           // inspect/verify FILE, init DIR
+  bool json = false;
 };
 
 // Parses argv (without the program name). Throws UsageError for a command line

@@ -9,17 +9,17 @@ struct Command;
 
 // Where the description file's settings came from.
 struct DescriptionOrigins {
-    std::map<std::string, std::string> lines;  // option name -> "FILE:LINE" of its key
-    struct InputPath {
-        std::string option, key, path, origin;
-    };
-    std::vector<InputPath> inputs;  // files and folders the file names, to be read
+  std::map<std::string, std::string> lines;  // option name -> "FILE:LINE" of its key
+  struct InputPath {
+    std::string option, key, path, origin;
+  };
+  std::vector<InputPath> inputs;  // files and folders the file names, to be read
 
-    // The command line overrides an option: its key no longer counts.
-    void Overridden(const std::string& option) { lines.erase(option); }
-    // Throws BuildError "FILE:LINE: KEY: cannot read PATH: REASON" for the first
-    // input the command line did not override that cannot be read.
-    void CheckInputs() const;
+  // The command line overrides an option: its key no longer counts.
+  void Overridden(const std::string& option) { lines.erase(option); }
+  // Throws BuildError "FILE:LINE: KEY: cannot read PATH: REASON" for the first
+  // input the command line did not override that cannot be read.
+  void CheckInputs() const;
 };
 
 // Applies every key of the file to the command. A wrong section or key or a bad

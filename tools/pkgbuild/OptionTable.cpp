@@ -11,46 +11,48 @@ namespace {
 constexpr int kMaxThreads = 256;
 
 uint64_t ParseWhole(const std::string& text, uint64_t min, uint64_t max) {
-    const std::string range = "a whole number from " + std::to_string(min) + " to " + std::to_string(max);
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
-        throw OptionValueError("needs " + range + ", not \"" + text + "\"");
-    errno = 0;
-    const unsigned long long v = std::strtoull(text.c_str(), nullptr, 10);
-    if (errno != 0 || v < min || v > max) throw OptionValueError("needs " + range + ", not " + text);
-    return v;
+  const std::string range = "a whole number from " + std::to_string(min) + " to " + std::to_string(max);
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+    throw OptionValueError("needs " + range + ", not \"" + text + "\"");
+  errno = 0;
+  const unsigned long long v = std::strtoull(text.c_str(), nullptr, 10);
+  if (errno != 0 || v < min || v > max) throw OptionValueError("needs " + range + ", not " + text);
+  return v;
 }
 
 // Texts that become fields of a '|'-separated header block or record header line.
 const std::string& ListField(const std::string& text) {
-    if (text.find('|') != std::string::npos) throw OptionValueError("must not contain '|'");
-    if (text.find('\0') != std::string::npos) throw OptionValueError("must not contain a NUL byte");
-    return text;
+  if (text.find('|') != std::string::npos) throw OptionValueError("must not contain '|'");
+  if (text.find('\0') != std::string::npos) throw OptionValueError("must not contain a NUL byte");
+  return text;
 }
 
 DownloadSettings ParseDownload(const std::string& text) {
-    // URL,SETUPNAME,ALWAYS,SIZE: split from the right so that a URL may hold commas.
-    DownloadSettings d;
-    std::string rest = text;
-    std::string* fields[] = {&d.size, &d.always, &d.setupName};
-    for (std::string* f : fields) {
-        const size_t comma = rest.rfind(',');
-        if (comma == std::string::npos) throw OptionValueError("needs URL,SETUPNAME,ALWAYS,SIZE, got \"" + text + "\"");
-        *f = rest.substr(comma + 1);
-        rest.erase(comma);
-    }
-    d.url = rest;
-    for (const std::string* f : {&d.url, &d.setupName, &d.always}) ListField(*f);
-    try {
-        ParseWhole(d.size, 0, UINT64_MAX);
-    } catch (const OptionValueError& e) {
-        throw OptionValueError(std::string("SIZE ") + e.what());
-    }
-    return d;
+  // URL,SETUPNAME,ALWAYS,SIZE: split from the right so that a URL may hold commas.
+  DownloadSettings d;
+  std::string rest = text;
+  std::string* fields[] = {&d.size, &d.always, &d.setupName};
+  for (std::string* f : fields) {
+    const size_t comma = rest.rfind(',');
+    if (comma == std::string::npos) throw OptionValueError("needs URL,SETUPNAME,ALWAYS,SIZE, got \"" + text + "\"");
+    *f = rest.substr(comma + 1);
+    rest.erase(comma);
+  }
+  d.url = rest;
+  for (const std::string* f : {&d.url, &d.setupName, &d.always}) ListField(*f);
+  try {
+    ParseWhole(d.size, 0, UINT64_MAX);
+  } catch (const OptionValueError& e) {
+    throw OptionValueError(std::string("SIZE ") + e.what());
+  }
+  return d;
 }
 
 void SetFlag(Command& c, uint8_t bit, const std::string& v) {
-    if (v == "1") c.build.flags = static_cast<uint8_t>(c.build.flags | bit);
-    else c.build.flags = static_cast<uint8_t>(c.build.flags & ~bit);
+  if (v == "1")
+    c.build.flags = static_cast<uint8_t>(c.build.flags | bit);
+  else
+    c.build.flags = static_cast<uint8_t>(c.build.flags & ~bit);
 }
 
 BuildOptions& B(Command& c) { return c.build; }
@@ -182,18 +184,18 @@ const std::vector<OptionSpec> kTable = {
 const std::vector<OptionSpec>& OptionTable() { return kTable; }
 
 const OptionSpec* FindOption(const std::string& name, unsigned command) {
-    for (const auto& o : kTable)
-        if ((o.commands & command) && name == o.name) return &o;
-    return nullptr;
+  for (const auto& o : kTable)
+    if ((o.commands & command) && name == o.name) return &o;
+  return nullptr;
 }
 
 const OptionSpec* FindOption(char shortName, unsigned command) {
-    for (const auto& o : kTable)
-        if ((o.commands & command) && o.shortName && o.shortName == shortName) return &o;
-    return nullptr;
+  for (const auto& o : kTable)
+    if ((o.commands & command) && o.shortName && o.shortName == shortName) return &o;
+  return nullptr;
 }
 
 const std::vector<std::string>& DescriptionSections() {
-    static const std::vector<std::string> sections{"package", "languages", "update", "download", "flags"};
-    return sections;
+  static const std::vector<std::string> sections{"package", "languages", "update", "download", "flags"};
+  return sections;
 }

@@ -9,32 +9,32 @@ struct Command;
 
 // A value an option cannot take; the caller adds where it came from.
 class OptionValueError : public std::runtime_error {
-public:
-    explicit OptionValueError(const std::string& what) : std::runtime_error(what) {}
+ public:
+  explicit OptionValueError(const std::string& what) : std::runtime_error(what) {}
 };
 
 enum class OptionKind {
-    kSwitch,     // no value on the command line; yes/no in the description file
-    kText,       // a value taken as it is
-    kInputPath,  // a file or folder that is read (relative to the description file)
-    kOutputPath, // a file that is written (relative to the description file)
-    kLanguage,   // NAME=FILE; in the description file NAME = FILE in [languages]
+  kSwitch,      // no value on the command line; yes/no in the description file
+  kText,        // a value taken as it is
+  kInputPath,   // a file or folder that is read (relative to the description file)
+  kOutputPath,  // a file that is written (relative to the description file)
+  kLanguage,    // NAME=FILE; in the description file NAME = FILE in [languages]
 };
 
 // Commands an option belongs to (a bit set).
 enum OptionCommand : unsigned { kForBuild = 1, kForInspect = 2, kForVerify = 4, kForInit = 8, kForAll = 15 };
 
 struct OptionSpec {
-    const char* name;     // "--NAME" on the command line, NAME in the description file
-    char shortName;       // "-X", or 0
-    unsigned commands;    // OptionCommand bits
-    const char* section;  // section in the description file; nullptr: command line only
-    const char* value;    // placeholder in the help text; nullptr for a switch
-    const char* example;  // example value written by `pkgbuild init`
-    const char* help;
-    OptionKind kind;
-    // Applies the value ("1" or "0" for a switch); throws OptionValueError.
-    void (*apply)(Command& command, const std::string& value);
+  const char* name;     // "--NAME" on the command line, NAME in the description file
+  char shortName;       // "-X", or 0
+  unsigned commands;    // OptionCommand bits
+  const char* section;  // section in the description file; nullptr: command line only
+  const char* value;    // placeholder in the help text; nullptr for a switch
+  const char* example;  // example value written by `pkgbuild init`
+  const char* help;
+  OptionKind kind;
+  // Applies the value ("1" or "0" for a switch); throws OptionValueError.
+  void (*apply)(Command& command, const std::string& value);
 };
 
 const std::vector<OptionSpec>& OptionTable();

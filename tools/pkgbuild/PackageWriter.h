@@ -6,20 +6,20 @@
 #include "BuildOptions.h"
 
 struct VolumeResult {
-    std::string name;
-    uint64_t size = 0;
-    uint32_t checksum = 0;    // the trailer's Checksum (1234: not computed)
-    uint32_t contentCrc = 0;  // CRC-32 of the package bytes before the trailer
+  std::string name;
+  uint64_t size = 0;
+  uint32_t checksum = 0;    // the trailer's Checksum (1234: not computed)
+  uint32_t contentCrc = 0;  // CRC-32 of the package bytes before the trailer
 };
 
 struct BuildResult {
-    std::vector<VolumeResult> volumes;  // in order
-    uint64_t records = 0;              // file records in all volumes
-    uint64_t files = 0;                // source files packed
-    uint64_t inputBytes = 0;
-    uint64_t outputBytes = 0;
-    bool movedPeHeader = false;
-    bool strippedPackage = false;
+  std::vector<VolumeResult> volumes;  // in order
+  uint64_t records = 0;               // file records in all volumes
+  uint64_t files = 0;                 // source files packed
+  uint64_t inputBytes = 0;
+  uint64_t outputBytes = 0;
+  bool movedPeHeader = false;
+  bool strippedPackage = false;
 };
 
 // Builds a package (one file or a series of volumes). Either every volume is

@@ -11,13 +11,13 @@
 
 // FNV-1a, 64 bits: a digest that is the same on every machine.
 class InputDigest {
-public:
-    InputDigest& Add(const std::string& text);
-    InputDigest& Add(uint64_t value);
-    uint64_t Value() const { return hash_; }
+ public:
+  InputDigest& Add(const std::string& text);
+  InputDigest& Add(uint64_t value);
+  uint64_t Value() const { return hash_; }
 
-private:
-    uint64_t hash_ = 14695981039346656037ull;
+ private:
+  uint64_t hash_ = 14695981039346656037ull;
 };
 
 // A stream of bytes from a seed (SplitMix64), the same on every machine.

@@ -5,9 +5,9 @@
 
 // The executable image placed in front of a package.
 struct StubImage {
-    std::vector<uint8_t> bytes;
-    bool movedPeHeader = false;  // the PE header was moved to offset 256
-    bool strippedPackage = false;  // the stub file carried a package already
+  std::vector<uint8_t> bytes;
+  bool movedPeHeader = false;    // the PE header was moved to offset 256
+  bool strippedPackage = false;  // the stub file carried a package already
 };
 
 // Loads a stub: an "MZ" executable whose PE header sits at offset 256 (or can be

@@ -16,134 +16,134 @@
 namespace {
 
 std::string Hex(uint32_t v) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "0x%08x", v);
-    return buf;
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "0x%08x", v);
+  return buf;
 }
 
 // The builder writes a token as 42 (or, for long secrets, more) lower-case
 // letters that unscramble to the secret.
 bool SoundToken(const std::string& token) {
-    if (token.size() < 42 || token.size() % 2 != 0) return false;
-    for (char c : token)
-        if (c < 'a' || c > 'z') return false;
-    std::string secret;
-    return pkg::TokenUnscramble(token, secret);
+  if (token.size() < 42 || token.size() % 2 != 0) return false;
+  for (char c : token)
+    if (c < 'a' || c > 'z') return false;
+  std::string secret;
+  return pkg::TokenUnscramble(token, secret);
 }
 
 class Verifier {
-public:
-    explicit Verifier(const std::string& path) : path_(path) {}
+ public:
+  explicit Verifier(const std::string& path) : path_(path) {}
 
-    VerifyReport Run() {
-        bool more = true;
-        for (int number = 1; more; ++number) {
-            if (number > 999) {
-                Problem(path_ + ": more than 999 volumes");
-                break;
-            }
-            more = Volume(VolumeName(path_, number), number);
-        }
-        // The record count is only meaningful when every record could be read.
-        if (recordsReadable_)
-            for (const auto& [name, count] : filesCounts_)
-                if (count != report_.records)
-                    Problem(name + ": FilesCount says " + std::to_string(count) + " records, the package holds " +
-                            std::to_string(report_.records));
-        return report_;
+  VerifyReport Run() {
+    bool more = true;
+    for (int number = 1; more; ++number) {
+      if (number > 999) {
+        Problem(path_ + ": more than 999 volumes");
+        break;
+      }
+      more = Volume(VolumeName(path_, number), number);
     }
+    // The record count is only meaningful when every record could be read.
+    if (recordsReadable_)
+      for (const auto& [name, count] : filesCounts_)
+        if (count != report_.records)
+          Problem(name + ": FilesCount says " + std::to_string(count) + " records, the package holds " +
+                  std::to_string(report_.records));
+    return report_;
+  }
 
-private:
-    void Problem(const std::string& text) { report_.problems.push_back(text); }
+ private:
+  void Problem(const std::string& text) { report_.problems.push_back(text); }
 
-    // Checks one volume; returns whether another one follows.
-    bool Volume(const std::string& name, int number) {
-        errno = 0;
-        pkg::PackageFile file(name);
-        if (!file.IsOpen()) {
-            const std::string why = errno ? std::strerror(errno) : "not a regular file";
-            Problem(number == 1 ? "cannot read " + name + ": " + why
-                                : name + ": cannot read volume " + std::to_string(number) +
-                                      " (the volume before it says more follow): " + why);
-            recordsReadable_ = false;
-            return false;
-        }
-        const pkg::TrailerLocation loc = pkg::FindTrailer(file);
-        if (!loc.IsPackage()) {
-            const uint64_t pointer = pkg::ReadOverlayEndPointer(file);
-            if (pointer > file.Size())
-                Problem(name + ": cut short: the package ends at offset " + std::to_string(pointer) + ", the file has " +
-                        std::to_string(file.Size()) + " bytes");
-            else
-                Problem(name + ": no package trailer at offset " + std::to_string(loc.found ? loc.offset : file.Size()) +
-                        " (not a package, or cut short)");
-            recordsReadable_ = false;
-            return false;
-        }
-        pkg::PackageRecordReader reader(name);
-        if (!reader.IsOpen()) {
-            Problem(name + ": the header blocks from offset " + std::to_string(loc.trailer.Start) +
-                    " run past the trailer at offset " + std::to_string(loc.offset));
-            recordsReadable_ = false;
-            return false;
-        }
-        const TGFileInfo& info = reader.Info();
-        HeaderBlocks(name, number, info);
-
-        uint64_t records = 0;
-        pkg::PackageRecord record;
-        while (reader.Next(record)) ++records;
-        report_.records += records;
-        if (!reader.Error().empty()) {
-            Problem(name + ": record " + std::to_string(report_.records + 1) + ": " + reader.Error());
-            recordsReadable_ = false;
-        }
-        filesCounts_.emplace_back(name, info.FilesCount());
-
-        std::string summary = name + ": " + std::to_string(records) + " records";
-        const uint32_t sum = pkg::PackageChecksum(file, info.TrailerLength());
-        if (!pkg::ChecksumPasses(sum, info.Checksum()))
-            Problem(name + ": checksum computed " + std::to_string(sum) + ", stored " + std::to_string(info.Checksum()));
-        else
-            summary += sum == pkg::kNoChecksum || info.Checksum() == pkg::kNoChecksum
-                           ? ", checksum not computed (over 51,200 bytes)"
-                           : ", checksum " + std::to_string(sum) + " ok";
-        uint32_t stored = 0, crc = 0;
-        if (ReadContentCrc(info.Trailer(), stored)) {
-            const uint64_t from = info.Start(), to = info.TrailerOffset();
-            if (!ComputeContentCrc(file, from, to, crc) || crc != stored)
-                Problem(name + ": the bytes from offset " + std::to_string(from) + " to " + std::to_string(to) +
-                        " have the CRC-32 " + Hex(crc) + ", the trailer records " + Hex(stored) + ": they were changed");
-            else
-                summary += ", content CRC-32 " + Hex(crc) + " ok";
-        } else {
-            summary += ", no content CRC";
-        }
-        report_.volumes.push_back(summary);
-        return info.MoreVolumes();
+  // Checks one volume; returns whether another one follows.
+  bool Volume(const std::string& name, int number) {
+    errno = 0;
+    pkg::PackageFile file(name);
+    if (!file.IsOpen()) {
+      const std::string why = errno ? std::strerror(errno) : "not a regular file";
+      Problem(number == 1 ? "cannot read " + name + ": " + why
+                          : name + ": cannot read volume " + std::to_string(number) +
+                                " (the volume before it says more follow): " + why);
+      recordsReadable_ = false;
+      return false;
     }
-
-    void HeaderBlocks(const std::string& name, int number, const TGFileInfo& info) {
-        if (number == 1) {
-            first_ = info;
-            if (!SoundToken(info.Token(false)))
-                Problem(name + ": the configuration block's token " + JsonString(info.Token(false)) +
-                        " is not a scrambled token");
-            if (info.HeaderCount() > 2 && !SoundToken(info.DownloadToken(false)))
-                Problem(name + ": the download block's token " + JsonString(info.DownloadToken(false)) +
-                        " is not a scrambled token");
-            return;
-        }
-        if (info.HeaderCount() != first_.HeaderCount() || info.LanguageBlock() != first_.LanguageBlock() ||
-            info.ConfigBlock() != first_.ConfigBlock() || info.DownloadBlock() != first_.DownloadBlock())
-            Problem(name + ": its header blocks differ from those of " + path_ + " (a volume of another package?)");
+    const pkg::TrailerLocation loc = pkg::FindTrailer(file);
+    if (!loc.IsPackage()) {
+      const uint64_t pointer = pkg::ReadOverlayEndPointer(file);
+      if (pointer > file.Size())
+        Problem(name + ": cut short: the package ends at offset " + std::to_string(pointer) + ", the file has " +
+                std::to_string(file.Size()) + " bytes");
+      else
+        Problem(name + ": no package trailer at offset " + std::to_string(loc.found ? loc.offset : file.Size()) +
+                " (not a package, or cut short)");
+      recordsReadable_ = false;
+      return false;
     }
+    pkg::PackageRecordReader reader(name);
+    if (!reader.IsOpen()) {
+      Problem(name + ": the header blocks from offset " + std::to_string(loc.trailer.Start) +
+              " run past the trailer at offset " + std::to_string(loc.offset));
+      recordsReadable_ = false;
+      return false;
+    }
+    const TGFileInfo& info = reader.Info();
+    HeaderBlocks(name, number, info);
 
-    std::string path_;
-    VerifyReport report_;
-    TGFileInfo first_;
-    std::vector<std::pair<std::string, uint32_t>> filesCounts_;
-    bool recordsReadable_ = true;
+    uint64_t records = 0;
+    pkg::PackageRecord record;
+    while (reader.Next(record)) ++records;
+    report_.records += records;
+    if (!reader.Error().empty()) {
+      Problem(name + ": record " + std::to_string(report_.records + 1) + ": " + reader.Error());
+      recordsReadable_ = false;
+    }
+    filesCounts_.emplace_back(name, info.FilesCount());
+
+    std::string summary = name + ": " + std::to_string(records) + " records";
+    const uint32_t sum = pkg::PackageChecksum(file, info.TrailerLength());
+    if (!pkg::ChecksumPasses(sum, info.Checksum()))
+      Problem(name + ": checksum computed " + std::to_string(sum) + ", stored " + std::to_string(info.Checksum()));
+    else
+      summary += sum == pkg::kNoChecksum || info.Checksum() == pkg::kNoChecksum
+                     ? ", checksum not computed (over 51,200 bytes)"
+                     : ", checksum " + std::to_string(sum) + " ok";
+    uint32_t stored = 0, crc = 0;
+    if (ReadContentCrc(info.Trailer(), stored)) {
+      const uint64_t from = info.Start(), to = info.TrailerOffset();
+      if (!ComputeContentCrc(file, from, to, crc) || crc != stored)
+        Problem(name + ": the bytes from offset " + std::to_string(from) + " to " + std::to_string(to) +
+                " have the CRC-32 " + Hex(crc) + ", the trailer records " + Hex(stored) + ": they were changed");
+      else
+        summary += ", content CRC-32 " + Hex(crc) + " ok";
+    } else {
+      summary += ", no content CRC";
+    }
+    report_.volumes.push_back(summary);
+    return info.MoreVolumes();
+  }
+
+  void HeaderBlocks(const std::string& name, int number, const TGFileInfo& info) {
+    if (number == 1) {
+      first_ = info;
+      if (!SoundToken(info.Token(false)))
+        Problem(name + ": the configuration block's token " + JsonString(info.Token(false)) +
+                " is not a scrambled token");
+      if (info.HeaderCount() > 2 && !SoundToken(info.DownloadToken(false)))
+        Problem(name + ": the download block's token " + JsonString(info.DownloadToken(false)) +
+                " is not a scrambled token");
+      return;
+    }
+    if (info.HeaderCount() != first_.HeaderCount() || info.LanguageBlock() != first_.LanguageBlock() ||
+        info.ConfigBlock() != first_.ConfigBlock() || info.DownloadBlock() != first_.DownloadBlock())
+      Problem(name + ": its header blocks differ from those of " + path_ + " (a volume of another package?)");
+  }
+
+  std::string path_;
+  VerifyReport report_;
+  TGFileInfo first_;
+  std::vector<std::pair<std::string, uint32_t>> filesCounts_;
+  bool recordsReadable_ = true;
 };
 
 }  // namespace
@@ -151,14 +151,14 @@ private:
 VerifyReport VerifyPackage(const std::string& path) { return Verifier(path).Run(); }
 
 int RunVerify(const std::string& path, std::ostream& out) {
-    const VerifyReport report = VerifyPackage(path);
-    for (const auto& line : report.volumes) out << "  " << line << "\n";
-    for (const auto& line : report.problems) out << "problem: " << line << "\n";
-    if (report.Sound()) {
-        out << "sound: " << report.volumes.size() << " volume" << (report.volumes.size() == 1 ? "" : "s") << ", "
-            << report.records << " records\n";
-        return 0;
-    }
-    out << "damaged: " << report.problems.size() << " problem" << (report.problems.size() == 1 ? "" : "s") << "\n";
-    return 1;
+  const VerifyReport report = VerifyPackage(path);
+  for (const auto& line : report.volumes) out << "  " << line << "\n";
+  for (const auto& line : report.problems) out << "problem: " << line << "\n";
+  if (report.Sound()) {
+    out << "sound: " << report.volumes.size() << " volume" << (report.volumes.size() == 1 ? "" : "s") << ", "
+        << report.records << " records\n";
+    return 0;
+  }
+  out << "damaged: " << report.problems.size() << " problem" << (report.problems.size() == 1 ? "" : "s") << "\n";
+  return 1;
 }

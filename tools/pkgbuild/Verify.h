@@ -6,10 +6,10 @@
 
 // What `pkgbuild verify` found in a package and its further volumes.
 struct VerifyReport {
-    std::vector<std::string> volumes;   // one summary line each
-    std::vector<std::string> problems;  // empty for a sound package
-    uint64_t records = 0;
-    bool Sound() const { return problems.empty(); }
+  std::vector<std::string> volumes;   // one summary line each
+  std::vector<std::string> problems;  // empty for a sound package
+  uint64_t records = 0;
+  bool Sound() const { return problems.empty(); }
 };
 
 // Reads every volume with the stub's reader, inflates every record, and checks

@@ -17,9 +17,7 @@ namespace {
 class FileOutputWin : public ExtractionOutput {
  public:
   FileOutputWin(std::string path, std::int64_t formerSize) : path_(std::move(path)), formerSize_(formerSize) {}
-  bool Write(const char* data, std::size_t length) override {
-    return WriteFileData(path_, data, length, 0, true);
-  }
+  bool Write(const char* data, std::size_t length) override { return WriteFileData(path_, data, length, 0, true); }
   bool Close(std::uint32_t dosDateTime) override {
     return dosDateTime == 0 || WriteFileData(path_, nullptr, 0, dosDateTime, true);
   }

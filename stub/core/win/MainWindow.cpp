@@ -24,18 +24,16 @@ bool RightToLeftCharset() {
 void CreateChildControls(HWND window) {
   HINSTANCE instance = GetModuleHandleA(nullptr);
   const bool rtl = RightToLeftCharset();
-  g_handles.statusText = CreateWindowExA(rtl ? WS_EX_RTLREADING | WS_EX_RIGHT : 0, "STATIC", "",
-                                         WS_CHILD | WS_VISIBLE, rtl ? 122 : 70, 20, 340, 18, window, nullptr,
-                                         instance, nullptr);
-  g_handles.statusFont = CreateFontA(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                                     DEFAULT_PITCH | FF_DONTCARE, "Tahoma");
+  g_handles.statusText = CreateWindowExA(rtl ? WS_EX_RTLREADING | WS_EX_RIGHT : 0, "STATIC", "", WS_CHILD | WS_VISIBLE,
+                                         rtl ? 122 : 70, 20, 340, 18, window, nullptr, instance, nullptr);
+  g_handles.statusFont = CreateFontA(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                                     CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, "Tahoma");
   if (g_handles.statusText && g_handles.statusFont)
     SendMessageA(g_handles.statusText, WM_SETFONT, reinterpret_cast<WPARAM>(g_handles.statusFont), FALSE);
   g_handles.progressBar = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD | WS_VISIBLE, 70, 38, 392, 13, window,
                                           nullptr, instance, nullptr);
-  g_handles.activityBar = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD, rtl ? 70 : 416, 20, 46, 13, window,
-                                          nullptr, instance, nullptr);
+  g_handles.activityBar =
+      CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD, rtl ? 70 : 416, 20, 46, 13, window, nullptr, instance, nullptr);
   SetTimer(window, kMainTimerId, 1000, nullptr);
 }
 

@@ -17,4 +17,3 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   stub::InstallUpdateAgent();
   return stub::RunStub();
 }
-

@@ -25,7 +25,7 @@ std::string IniLangText(const std::string& key, const std::string& def, const st
   std::vector<char> value(4096);
   DWORD got = GetFileAttributesA(file.c_str()) == INVALID_FILE_ATTRIBUTES
                   ? 0
-                  : GetPrivateProfileStringA("STRINGS", key.c_str(), "", value.data(),
-                                             static_cast<DWORD>(value.size()), file.c_str());
+                  : GetPrivateProfileStringA("STRINGS", key.c_str(), "", value.data(), static_cast<DWORD>(value.size()),
+                                             file.c_str());
   return ResolveIniLangText(std::string(value.data(), got), def, argument);
 }

@@ -67,11 +67,16 @@ void CloseWith(int result) {
 
 HICON IconForStyle(uint32_t style) {
   switch (style & kStyleIconMask) {
-    case 0x10: return LoadIconA(nullptr, IDI_HAND);
-    case 0x20: return LoadIconA(nullptr, IDI_QUESTION);
-    case 0x30: return LoadIconA(nullptr, IDI_EXCLAMATION);
-    case 0x40: return LoadIconA(nullptr, IDI_ASTERISK);
-    default: break;
+    case 0x10:
+      return LoadIconA(nullptr, IDI_HAND);
+    case 0x20:
+      return LoadIconA(nullptr, IDI_QUESTION);
+    case 0x30:
+      return LoadIconA(nullptr, IDI_EXCLAMATION);
+    case 0x40:
+      return LoadIconA(nullptr, IDI_ASTERISK);
+    default:
+      break;
   }
   HICON own = LoadIconA(GetModuleHandleA(nullptr), "MainIcon");
   return own ? own : LoadIconA(nullptr, IDI_APPLICATION);
@@ -171,9 +176,14 @@ bool PreTranslate(const MSG& msg) {
   }
   BoxAction action = DecideBoxInput(g_box.buttons, FocusedSlot(), input);
   switch (action.kind) {
-    case BoxAction::Focus: FocusSlot(action.slot); return true;
-    case BoxAction::Close: CloseWith(action.result); return true;
-    default: return false;
+    case BoxAction::Focus:
+      FocusSlot(action.slot);
+      return true;
+    case BoxAction::Close:
+      CloseWith(action.result);
+      return true;
+    default:
+      return false;
   }
 }
 

@@ -134,9 +134,9 @@ void SetProgressLabel(HWND label, const std::string& text, const std::string& fo
   HDC screen = GetDC(nullptr);
   const int height = -MulDiv(size, GetDeviceCaps(screen, LOGPIXELSY), 72);
   ReleaseDC(nullptr, screen);
-  HFONT font = CreateFontA(height, 0, 0, 0, FW_DONTCARE, FALSE, FALSE, FALSE, static_cast<BYTE>(charset),
-                           OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                           fontFace.c_str());
+  HFONT font =
+      CreateFontA(height, 0, 0, 0, FW_DONTCARE, FALSE, FALSE, FALSE, static_cast<BYTE>(charset), OUT_DEFAULT_PRECIS,
+                  CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, fontFace.c_str());
   SendMessageA(label, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
   // The label keeps one font of ours; the one it had before is released.
   DeleteLabelFont();

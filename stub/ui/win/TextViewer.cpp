@@ -113,9 +113,9 @@ void RunViewer(HWND owner, const std::string& caption, const std::string& button
 
   g_viewer.buttonFont = PointFont(fontSize > 0 ? fontSize : 8, charset, fontFace.empty() ? "Tahoma" : fontFace);
   const std::string textFace = (!fontFace.empty() && fontFace != "Tahoma") ? fontFace : "Verdana";
-  g_viewer.textFont = CreateFontA(15, 0, 0, 0, FW_DONTCARE, FALSE, FALSE, FALSE, static_cast<BYTE>(charset),
-                                  OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS,
-                                  textFace.c_str());
+  g_viewer.textFont =
+      CreateFontA(15, 0, 0, 0, FW_DONTCARE, FALSE, FALSE, FALSE, static_cast<BYTE>(charset), OUT_DEFAULT_PRECIS,
+                  CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, textFace.c_str());
 
   // A window too small to show anything is of no use; keep a sensible minimum.
   if (width < 200) width = 200;
@@ -142,7 +142,8 @@ void RunViewer(HWND owner, const std::string& caption, const std::string& button
   }
   // Without the rich-text library the plain edit control still shows the text.
   const char* textClass = richText.Loaded() ? "RICHEDIT" : "EDIT";
-  g_viewer.text = CreateWindowExA(exStyle, textClass, "", style, 0, 0, 10, 10, g_viewer.window, nullptr, instance, nullptr);
+  g_viewer.text =
+      CreateWindowExA(exStyle, textClass, "", style, 0, 0, 10, 10, g_viewer.window, nullptr, instance, nullptr);
   if (g_viewer.text) {
     SendMessageA(g_viewer.text, WM_SETFONT, reinterpret_cast<WPARAM>(g_viewer.textFont), FALSE);
     if (richText.Loaded()) {
@@ -154,9 +155,9 @@ void RunViewer(HWND owner, const std::string& caption, const std::string& button
     SendMessageA(g_viewer.text, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
   }
   if (!link.empty()) {
-    g_viewer.button = CreateWindowExA(0, "BUTTON", buttonLabel.c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
-                                      0, 0, 160, 25, g_viewer.window,
-                                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(kLinkButtonId)), instance, nullptr);
+    g_viewer.button = CreateWindowExA(
+        0, "BUTTON", buttonLabel.c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 0, 160, 25,
+        g_viewer.window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kLinkButtonId)), instance, nullptr);
     SendMessageA(g_viewer.button, WM_SETFONT, reinterpret_cast<WPARAM>(g_viewer.buttonFont), FALSE);
     g_report.hadButton = true;
   }

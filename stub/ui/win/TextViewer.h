@@ -7,9 +7,9 @@
 
 // Trims the link. Empty text and a link: opens the link with the shell, no window, true.
 // A text: shows the viewer until it is closed, true. Both empty: false.
-bool TextViewerShow(HWND owner, const std::string& caption, const std::string& buttonLabel, int charset,
-                    int fontSize, const std::string& fontFace, bool rightToLeft, int height, int width,
-                    const std::string& link, const std::string& text);
+bool TextViewerShow(HWND owner, const std::string& caption, const std::string& buttonLabel, int charset, int fontSize,
+                    const std::string& fontFace, bool rightToLeft, int height, int width, const std::string& link,
+                    const std::string& text);
 
 // What the last viewer used, for the tests' probe program (client coordinates).
 struct TextViewerReport {

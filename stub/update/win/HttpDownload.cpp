@@ -44,9 +44,9 @@ class InetHandle {
 // The system's message for an error code; empty when it has none (WinINet's own codes).
 std::string SystemMessage(DWORD code) {
   char* text = nullptr;
-  const DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                     FORMAT_MESSAGE_IGNORE_INSERTS,
-                                 nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+  const DWORD n =
+      FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                     nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
   std::string message = n && text ? std::string(text, n) : std::string();
   if (text) LocalFree(text);
   return message;
@@ -91,8 +91,8 @@ void PrimeConnection(const std::string& url) {
   InetHandle connection(
       InternetConnectA(internet.get(), host, parts.nPort, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0));
   if (!connection) return;
-  InetHandle request(HttpOpenRequestA(connection.get(), "HEAD", path[0] ? path.data() : "/", nullptr, nullptr,
-                                      nullptr, kReloadFlags | secure, 0));
+  InetHandle request(HttpOpenRequestA(connection.get(), "HEAD", path[0] ? path.data() : "/", nullptr, nullptr, nullptr,
+                                      kReloadFlags | secure, 0));
   if (request) HttpSendRequestA(request.get(), nullptr, 0, nullptr, 0);
 }
 
@@ -112,8 +112,8 @@ std::uint32_t LastModified(HINTERNET request) {
 }
 
 // The request handle of the download (connect handle kept in connection), or null.
-HINTERNET OpenDownload(HINTERNET internet, const std::string& url, const std::string& user,
-                       const std::string& password, InetHandle& connection) {
+HINTERNET OpenDownload(HINTERNET internet, const std::string& url, const std::string& user, const std::string& password,
+                       InetHandle& connection) {
   if (user.empty()) {
     HINTERNET request = InetOpenUrl(internet, DirectDownloadUrl(url).c_str(), kReloadFlags);
     SetTimeouts(request);
@@ -124,8 +124,8 @@ HINTERNET OpenDownload(HINTERNET internet, const std::string& url, const std::st
                                     password.c_str(), INTERNET_SERVICE_HTTP, 0, 0));
   if (!connection) return nullptr;
   SetTimeouts(connection.get());
-  InetHandle request(HttpOpenRequestA(connection.get(), "GET", target.object.c_str(), nullptr, nullptr, nullptr,
-                                      kReloadFlags, 0));
+  InetHandle request(
+      HttpOpenRequestA(connection.get(), "GET", target.object.c_str(), nullptr, nullptr, nullptr, kReloadFlags, 0));
   SetTimeouts(request.get());
   if (!request || !HttpSendRequestA(request.get(), nullptr, 0, nullptr, 0)) return nullptr;
   return request.Release();
@@ -142,8 +142,8 @@ void DeleteSideFiles(const std::string& target) {
   do {
     const std::string name = found.cFileName;
     if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || name.size() <= prefix.size() ||
-        CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, name.c_str(), static_cast<int>(prefix.size()),
-                       prefix.c_str(), static_cast<int>(prefix.size())) != CSTR_EQUAL)
+        CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, name.c_str(), static_cast<int>(prefix.size()), prefix.c_str(),
+                       static_cast<int>(prefix.size())) != CSTR_EQUAL)
       continue;
     DeleteFileA((folder + name).c_str());
   } while (FindNextFileA(search, &found));

@@ -20,11 +20,11 @@ bool InternetIsConnected(std::string& errorText);
 std::int64_t HTTP_GetFileSize(const std::string& url);
 
 struct HttpDownloadResult {
-  std::string error;                 // empty on success
-  std::string body;                  // the data, when no target file was given
-  std::uint32_t contentLength = 0;   // as announced; kNoContentLength when none was sent
-  std::uint64_t received = 0;        // bytes read
-  bool targetWritten = false;        // the side file had the exact length and became the target
+  std::string error;                // empty on success
+  std::string body;                 // the data, when no target file was given
+  std::uint32_t contentLength = 0;  // as announced; kNoContentLength when none was sent
+  std::uint64_t received = 0;       // bytes read
+  bool targetWritten = false;       // the side file had the exact length and became the target
 };
 
 // Downloads url. With a target path the data go to a side file (target + "." + number,

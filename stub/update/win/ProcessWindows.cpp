@@ -71,8 +71,7 @@ BOOL CALLBACK CollectWindow(HWND window, LPARAM param) {
   auto* collection = reinterpret_cast<WindowCollection*>(param);
   DWORD pid = 0;
   GetWindowThreadProcessId(window, &pid);
-  if (pid == collection->pid && collection->windows.size() < kMaxAnalysedWindows)
-    collection->windows.push_back(window);
+  if (pid == collection->pid && collection->windows.size() < kMaxAnalysedWindows) collection->windows.push_back(window);
   return TRUE;
 }
 
@@ -80,8 +79,8 @@ BOOL CALLBACK CollectWindow(HWND window, LPARAM param) {
 // cannot be run or lists nothing, the process snapshot serves instead.
 std::vector<DWORD> MainWindowCandidates(const std::string& program) {
   const WindowsVersionFacts version = QueryWindowsVersionFacts();
-  const bool fromTaskList = version.platform == WindowsPlatform::NT &&
-                            (version.major > 6 || (version.major == 6 && version.minor >= 2));
+  const bool fromTaskList =
+      version.platform == WindowsPlatform::NT && (version.major > 6 || (version.major == 6 && version.minor >= 2));
   std::vector<TaskListEntry> entries;
   if (fromTaskList && TaskListProcesses(entries)) {
     std::vector<DWORD> ids;

@@ -14,8 +14,7 @@ constexpr std::size_t kMaxOutput = 4 * 1024 * 1024;
 // Moves what the pipe holds into output without blocking.
 void DrainPipe(HANDLE pipe, std::string& output) {
   DWORD available = 0;
-  while (PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) && available > 0 &&
-         output.size() < kMaxOutput) {
+  while (PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) && available > 0 && output.size() < kMaxOutput) {
     char buffer[4096];
     DWORD got = 0;
     if (!ReadFile(pipe, buffer, available < sizeof buffer ? available : sizeof buffer, &got, nullptr) || got == 0)

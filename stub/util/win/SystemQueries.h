@@ -35,8 +35,7 @@ bool Registry64BitView();
 std::string ReadRegistryString(const std::string& keyPath, const std::string& valueName, const std::string& def,
                                bool view64);
 // The same with the stub's view setting.
-std::string ReadRegistryString(const std::string& keyPath, const std::string& valueName,
-                               const std::string& def = "");
+std::string ReadRegistryString(const std::string& keyPath, const std::string& valueName, const std::string& def = "");
 
 // ---- file version
 // The fixed file version of path (the stub itself when empty) as "%d.%d.%d.%d", or its
@@ -79,8 +78,8 @@ std::uint32_t FileDosDateTime(const std::string& path);
 
 // Progress of WriteFileData after each chunk: (0, 0, total, cancel, 1, written). Setting
 // cancel stops the writing.
-using WriteProgress = std::function<void(int kind, int low, std::uint64_t total, bool& cancel, int step,
-                                         std::uint64_t written)>;
+using WriteProgress =
+    std::function<void(int kind, int low, std::uint64_t total, bool& cancel, int step, std::uint64_t written)>;
 // Chunks of a chunked write (a write is chunked when it reports progress or is larger
 // than kWriteChunkLimit).
 constexpr std::size_t kWriteChunkSize = 256 * 1024;
@@ -88,8 +87,8 @@ constexpr std::size_t kWriteChunkLimit = 1024 * 1024;
 // Writes size bytes: append opens an existing file at its end (or creates it), otherwise
 // the file is created or truncated. The modification time becomes dosDateTime (local
 // time; 0 leaves it) once everything is written. True when everything was written.
-bool WriteFileData(const std::string& path, const void* data, std::size_t size, std::uint32_t dosDateTime,
-                   bool append, const WriteProgress& progress = nullptr);
+bool WriteFileData(const std::string& path, const void* data, std::size_t size, std::uint32_t dosDateTime, bool append,
+                   const WriteProgress& progress = nullptr);
 bool AppendText(const std::string& path, const std::string& text, std::uint32_t dosDateTime = 0);
 
 // Deletes every file (attributes set to normal first when asked), every sub-folder and the

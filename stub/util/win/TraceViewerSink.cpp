@@ -10,7 +10,7 @@ namespace stub {
 
 namespace {
 
-constexpr unsigned kAtomTextMax = 255; // a global atom name holds at most 255 characters
+constexpr unsigned kAtomTextMax = 255;  // a global atom name holds at most 255 characters
 
 CRITICAL_SECTION& DeliveryLock() {
   static CRITICAL_SECTION lock;
@@ -36,8 +36,8 @@ void DeliverToTraceViewer(const char* text, unsigned length) {
       if (atom == 0) continue;
       // A viewer that hangs must not stop the stub: give up on it after a few seconds.
       DWORD_PTR ignored = 0;
-      SendMessageTimeoutA(viewer, message, 1, static_cast<LPARAM>(atom), SMTO_NORMAL | SMTO_ABORTIFHUNG,
-                          5000, &ignored);
+      SendMessageTimeoutA(viewer, message, 1, static_cast<LPARAM>(atom), SMTO_NORMAL | SMTO_ABORTIFHUNG, 5000,
+                          &ignored);
       GlobalDeleteAtom(atom);
     }
   }

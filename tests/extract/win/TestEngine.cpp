@@ -58,8 +58,7 @@ void ListFiles(const std::string& root, const std::string& relative, std::string
     char line[1024];
     std::snprintf(line, sizeof line, "file\t%s\t%lu\t%lu\t%08x\n", (relative + name).c_str(),
                   static_cast<unsigned long>(found.nFileSizeLow),
-                  static_cast<unsigned long>((static_cast<DWORD>(date) << 16) | time),
-                  Fnv1a(root + relative + name));
+                  static_cast<unsigned long>((static_cast<DWORD>(date) << 16) | time), Fnv1a(root + relative + name));
     report += line;
   } while (FindNextFileA(search, &found));
   FindClose(search);

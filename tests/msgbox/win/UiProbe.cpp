@@ -118,14 +118,15 @@ int RunBox() {
   const MsgBoxReport& r = LastMsgBoxReport();
   std::ostringstream o;
   o << "result=" << result << " window=" << Rect(r.window) << " text=" << Rect(r.textArea)
-    << " client=" << Rect(r.client) << " area=" << r.area.cx << "," << r.area.cy << " measured=" << r.measured.cx
-    << "," << r.measured.cy << " textarea=" << (r.hadTextArea ? 1 : 0) << " bold=" << r.boldRanges
-    << " lines=" << r.textLines << " right=" << (r.rightAligned ? 1 : 0) << " rtl=" << (r.rightToLeft ? 1 : 0)
+    << " client=" << Rect(r.client) << " area=" << r.area.cx << "," << r.area.cy << " measured=" << r.measured.cx << ","
+    << r.measured.cy << " textarea=" << (r.hadTextArea ? 1 : 0) << " bold=" << r.boldRanges << " lines=" << r.textLines
+    << " right=" << (r.rightAligned ? 1 : 0) << " rtl=" << (r.rightToLeft ? 1 : 0)
     << " closegreyed=" << (r.closeGreyed ? 1 : 0);
   if (g_autoPlayReply != -1) o << " autoplay=" << g_autoPlayReply;
   if (g_innerResult != -1) o << " inner=" << g_innerResult;
   if (owner) {
-    o << " owner_disabled_during=" << (g_ownerDisabledSeen ? 1 : 0) << " owner_enabled_after=" << (IsWindowEnabled(owner) ? 1 : 0)
+    o << " owner_disabled_during=" << (g_ownerDisabledSeen ? 1 : 0)
+      << " owner_enabled_after=" << (IsWindowEnabled(owner) ? 1 : 0)
       << " owner_active_after=" << (GetActiveWindow() == owner ? 1 : 0);
   }
   Print(o.str());
@@ -134,9 +135,10 @@ int RunBox() {
 
 int RunViewer() {
   std::string text = Arg("textfile").empty() ? Arg("text") : ReadFile(Arg("textfile"));
-  bool shown = TextViewerShow(nullptr, Arg("caption", "Viewer"), Arg("label", "Open"), static_cast<int>(Num("charset", 0)),
-                              static_cast<int>(Num("size", 8)), Arg("font", "Tahoma"), Arg("rtl") == "1",
-                              static_cast<int>(Num("height", 300)), static_cast<int>(Num("width", 500)), Arg("link"), text);
+  bool shown =
+      TextViewerShow(nullptr, Arg("caption", "Viewer"), Arg("label", "Open"), static_cast<int>(Num("charset", 0)),
+                     static_cast<int>(Num("size", 8)), Arg("font", "Tahoma"), Arg("rtl") == "1",
+                     static_cast<int>(Num("height", 300)), static_cast<int>(Num("width", 500)), Arg("link"), text);
   const TextViewerReport& r = LastTextViewerReport();
   Print("shown=" + std::to_string(shown ? 1 : 0) + " window=" + Rect(r.window) + " text=" + Rect(r.textArea) +
         " button=" + Rect(r.button) + " hadbutton=" + std::to_string(r.hadButton ? 1 : 0) +
@@ -149,9 +151,12 @@ int RunProgress() {
   InitCommonControlsEx(&icc);
   HWND window = CreateWindowExA(0, "STATIC", "Progress probe", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 492, 110,
                                 nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
-  HWND label = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 70, 20, 340, 18, window, nullptr, nullptr, nullptr);
-  HWND bar = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD | WS_VISIBLE, 70, 38, 392, 13, window, nullptr, nullptr, nullptr);
-  HWND activity = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD | WS_VISIBLE, 416, 20, 46, 13, window, nullptr, nullptr, nullptr);
+  HWND label =
+      CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 70, 20, 340, 18, window, nullptr, nullptr, nullptr);
+  HWND bar = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD | WS_VISIBLE, 70, 38, 392, 13, window, nullptr, nullptr,
+                             nullptr);
+  HWND activity = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD | WS_VISIBLE, 416, 20, 46, 13, window, nullptr,
+                                  nullptr, nullptr);
   ProgressUseBars(bar, activity);
   const int steps = static_cast<int>(Num("steps", 6));
   TProgBar& progress = ProcessProgBar();
