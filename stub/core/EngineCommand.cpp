@@ -4,12 +4,12 @@
 
 namespace stub {
 
-EngineProgram SplitEngineSpecification(const std::string& specification, const std::string& extraText) {
-  EngineProgram result{specification, extraText};
-  const std::size_t star = specification.find('*');
+EngineProgram SplitEngineEntry(const std::string& entry, const std::string& extraText) {
+  EngineProgram result{entry, extraText};
+  const std::size_t star = entry.find('*');
   if (star == std::string::npos) return result;
-  result.program = TrimBlanks(specification.substr(0, star));
-  result.extraText = TrimBlanks(extraText + " " + TrimBlanks(specification.substr(star + 1)));
+  result.program = TrimBlanks(entry.substr(0, star));
+  result.extraText = TrimBlanks(extraText + " " + TrimBlanks(entry.substr(star + 1)));
   return result;
 }
 
@@ -21,7 +21,7 @@ std::string RemoveFirstSwitch(const std::string& command, const std::string& nam
 }
 
 std::string EngineCommandLine(const EngineCommandInputs& in) {
-  const EngineProgram engine = SplitEngineSpecification(in.engineSpecification, in.extraText);
+  const EngineProgram engine = SplitEngineEntry(in.engineEntry, in.extraText);
   std::string folder = in.extractionFolder;
   while (!folder.empty() && folder.back() == '\\') folder.pop_back();
   std::string command = folder + "\\" + engine.program;

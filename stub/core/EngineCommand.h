@@ -11,10 +11,10 @@ constexpr std::uint32_t kStillActive = 259;
 
 struct EngineCommandInputs {
   std::string extractionFolder;
-  std::string engineSpecification;  // from extraction: "setup.exe*/quiet" or a header line
-  std::string extraText;            // e.g. the stub's own command-line tail
-  std::uint32_t threadId = 0;       // the stub's main thread
-  std::string stubPath;             // full path of the stub
+  std::string engineEntry;     // from extraction: "setup.exe*/quiet" or a header line
+  std::string extraText;       // e.g. the stub's own command-line tail
+  std::uint32_t threadId = 0;  // the stub's main thread
+  std::string stubPath;        // full path of the stub
   bool isAgent = false;
 };
 
@@ -23,10 +23,10 @@ struct EngineProgram {
   std::string extraText;  // what follows it on the command line
 };
 
-// A specification with "*": the trimmed text before the star is the program, the
+// An engine entry with "*": the trimmed text before the star is the program, the
 // trimmed text after it goes behind the extra text. Without a star the whole
-// specification is the program.
-EngineProgram SplitEngineSpecification(const std::string& specification, const std::string& extraText);
+// entry is the program.
+EngineProgram SplitEngineEntry(const std::string& entry, const std::string& extraText);
 
 // folder with one trailing backslash + program [+ " " + extra text] + " /TH_ID=_<tid>"
 // [+ " /OriginExe=\"<stub>\"" when no "/OriginExe=" is present] [+ " /AutoUpdateProg"],

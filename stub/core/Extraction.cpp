@@ -93,7 +93,7 @@ class RecordWriter {
       TracePid(" Refused record name: " + name);
       return;  // nothing written, and no engine from it
     }
-    if (!engine.empty()) result_.engineSpecification = engine;
+    if (!engine.empty()) result_.engineEntry = engine;
     target_ = RecordTargetPath(request_.folder, name);
     const bool exists = host_.FileExists(target_);
     if (!exists) Progress(request_, kProgressStep, 0);
@@ -346,7 +346,7 @@ ExtractionResult ExtractPackage(const ExtractionRequest& request, ExtractionHost
     if (result.cancelled) break;
     volume = next;
   }
-  if (result.cancelled) result.engineSpecification.clear();
+  if (result.cancelled) result.engineEntry.clear();
   result.milliseconds = host.Milliseconds() - start;
   TraceLine("UnCompressTime: " + std::to_string(result.milliseconds) + " MS");
   host.Wait(kVolumeWaitMs);

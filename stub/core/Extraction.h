@@ -59,10 +59,10 @@ struct ExtractionRequest {
 };
 
 struct ExtractionResult {
-  std::string engineSpecification;  // empty: no engine, or the user cancelled a disk prompt
-  bool ok = false;                  // false after a checksum failure or a damaged record
-  bool cancelled = false;           // a disk prompt was cancelled
-  std::uint64_t milliseconds = 0;   // "UnCompressTime"
+  std::string engineEntry;         // empty: no engine, or the user cancelled a disk prompt
+  bool ok = false;                 // false after a checksum failure or a damaged record
+  bool cancelled = false;          // a disk prompt was cancelled
+  std::uint64_t milliseconds = 0;  // "UnCompressTime"
 };
 
 ExtractionResult ExtractPackage(const ExtractionRequest& request, ExtractionHost& host);

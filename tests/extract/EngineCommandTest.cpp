@@ -9,7 +9,7 @@ using stub::EngineCommandInputs;
 EngineCommandInputs Inputs(const std::string& spec, const std::string& extra) {
   EngineCommandInputs in;
   in.extractionFolder = "C:\\TEMP\\SETUP_1234\\";
-  in.engineSpecification = spec;
+  in.engineEntry = spec;
   in.extraText = extra;
   in.threadId = 77;
   in.stubPath = "Z:\\dl\\my setup.exe";
@@ -35,7 +35,7 @@ TEST(EngineCommand, EveryStep) {
        "C:\\TEMP\\SETUP_1234\\setup.exe  /OriginExe=\"D:\\pkg\\setup.exe\" /TH_ID=_77"},
       {"a.exe", "/x /spancdlvl=2", false,
        "C:\\TEMP\\SETUP_1234\\a.exe /x /TH_ID=_77 /OriginExe=\"Z:\\dl\\my setup.exe\""},
-      // a star outside the name: the whole header line is the specification
+      // a star outside the name: the whole header line is the engine entry
       {"|run.exe|1|*", "", false, "C:\\TEMP\\SETUP_1234\\|run.exe|1| /TH_ID=_77 /OriginExe=\"Z:\\dl\\my setup.exe\""},
   };
   for (const auto& c : cases) {

@@ -109,7 +109,7 @@ TEST_F(ExtractionTest, RecordsBecomeFilesWithTheirDatesAndAppendToExistingNames)
   const stub::ExtractionResult r = Extract(path);
   EXPECT_TRUE(r.ok);
   EXPECT_FALSE(r.cancelled);
-  EXPECT_EQ(r.engineSpecification, "setup.exe*/quiet /x");
+  EXPECT_EQ(r.engineEntry, "setup.exe*/quiet /x");
   EXPECT_EQ(Out("setup.exe").size(), 2 * 1048576 - header.size() - 1);
   EXPECT_EQ(FilesBelow(folder), (std::set<std::string>{"setup.exe", "readme.txt", "sub/deeper/data.bin"}));
   EXPECT_TRUE(Out("setup.exe") == std::string(2 * 1048576 - header.size() - 1, 'e'));
@@ -124,7 +124,7 @@ TEST_F(ExtractionTest, RecordsBecomeFilesWithTheirDatesAndAppendToExistingNames)
   EXPECT_EQ(host.waits.back(), 500u);
 }
 
-TEST_F(ExtractionTest, EngineSpecificationComesFromTheNameOrElseTheWholeHeaderLine) {
+TEST_F(ExtractionTest, EngineEntryComesFromTheNameOrElseTheWholeHeaderLine) {
   const struct {
     std::string header;
     std::string spec;
@@ -140,7 +140,7 @@ TEST_F(ExtractionTest, EngineSpecificationComesFromTheNameOrElseTheWholeHeaderLi
     p.records = {Stored(c.header + std::string(1, '\0') + "x")};
     const stub::ExtractionResult r = Extract(dir.Write("pkg.bin", p.Build()));
     EXPECT_TRUE(r.ok);
-    EXPECT_EQ(r.engineSpecification, c.spec);
+    EXPECT_EQ(r.engineEntry, c.spec);
     EXPECT_EQ(Out(c.file), "x");
   }
 }
@@ -169,7 +169,7 @@ TEST_F(ExtractionTest, HostileRecordNamesWriteNothingOutsideTheFolder) {
 
   const stub::ExtractionResult r = Extract(path);
   EXPECT_TRUE(r.ok);
-  EXPECT_EQ(r.engineSpecification, "") << "no engine from a refused record";
+  EXPECT_EQ(r.engineEntry, "") << "no engine from a refused record";
   EXPECT_EQ(FilesBelow(dir.path()), (std::set<std::string>{"pkg.bin", "out/good/ok.txt"}));
   EXPECT_NE(traced.find(" Refused record name: ../escape.txt"), std::string::npos) << traced;
 }
@@ -238,7 +238,7 @@ TEST_F(ExtractionTest, FileWithoutAPackageGivesNothingAndNoError) {
   for (size_t i = 300; i < stubOnly.size(); ++i) stubOnly[i] = static_cast<uint8_t>(i * 31 + i / 7);
   const stub::ExtractionResult r = Extract(dir.Write("plain.exe", stubOnly), "agent.exe");
   EXPECT_TRUE(r.ok);
-  EXPECT_EQ(r.engineSpecification, "");
+  EXPECT_EQ(r.engineEntry, "");
   EXPECT_EQ(FilesBelow(dir.path()), (std::set<std::string>{"plain.exe"}));
   EXPECT_NE(access(folder.c_str(), F_OK), 0) << "not even the folder is made";
   EXPECT_TRUE(host.errors.empty());
@@ -293,7 +293,7 @@ TEST_F(VolumeTest, PresentVolumesNeedNoPromptUnlessForced) {
   Insert(3);
   stub::ExtractionResult r = Extract(volumes[0]);
   EXPECT_TRUE(r.ok);
-  EXPECT_EQ(r.engineSpecification, "setup.exe*");
+  EXPECT_EQ(r.engineEntry, "setup.exe*");
   EXPECT_EQ(Out("big.bin"), "first half|second half");
   EXPECT_EQ(Out("last.txt"), "3");
   EXPECT_TRUE(host.prompts.empty());
@@ -331,7 +331,7 @@ TEST_F(VolumeTest, CancelledPromptStartsNothing) {
   host.answer = [](int) { return false; };
   const stub::ExtractionResult r = Extract(volumes[0]);
   EXPECT_TRUE(r.cancelled);
-  EXPECT_EQ(r.engineSpecification, "");
+  EXPECT_EQ(r.engineEntry, "");
   EXPECT_EQ(host.prompts.size(), 1u);
   EXPECT_FALSE(fixture::IsFile(folder + "/last.txt"));
 }

@@ -89,10 +89,10 @@ bool RunPackage(const std::string& folder, const std::string& packagePath, const
     request.progress = ProgressDriver;
     const ExtractionResult result = ExtractPackage(request, host);
     WaitPumping(1000);
-    if (!result.engineSpecification.empty() && result.ok) {
+    if (!result.engineEntry.empty() && result.ok) {
       EngineCommandInputs engine;
       engine.extractionFolder = extractionFolder;
-      engine.engineSpecification = result.engineSpecification;
+      engine.engineEntry = result.engineEntry;
       engine.extraText = extraText;
       engine.threadId = GetCurrentThreadId();
       engine.stubPath = OwnExecutablePath();
