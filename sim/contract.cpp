@@ -215,13 +215,11 @@ std::string RequestRefusal(const WireRequest& rq) {
   // Services that share a signature and code (two checksum updates) pass when
   // one of their contracts holds; the first one's reason is given otherwise.
   std::string first;
-  bool known = false;
   for (const Contract& c : kContracts) {
     if (c.signature != sig || !CodeMatches(c, code)) continue;
     why = ContractRefusal(c, rq);
     if (why.empty()) return "";
-    if (!known) first = std::string(c.service) + ": " + why;
-    known = true;
+    if (first.empty()) first = std::string(c.service) + ": " + why;
   }
   return first;
 }

@@ -13,7 +13,6 @@
 namespace {
 
 const char kDataDevice[] = "/dev/kebdata";
-const char kInitSig[] = "BOOL CSharedObject::Init()";
 
 const char* TrueFalse(bool f) { return f ? "true" : "false"; }
 
@@ -24,11 +23,11 @@ void VersionText(char* buffer, unsigned major, unsigned minor, unsigned patch) {
 }
 
 void TracePublished(uint32_t) {
-  KEB_TRACE_AS(TRC_VERBOSE, kInitSig, TRC_INTERNAL, "version info was published to clients", "%s", "");
+  KEB_TRACE_AS(TRC_VERBOSE, kFrameInitSig, TRC_INTERNAL, "version info was published to clients", "%s", "");
 }
 
 void TraceServerVersion(uint32_t ulVersion) {
-  KEB_TRACE_AS(TRC_VERBOSE, kInitSig, TRC_INTERNAL, "", "Server reports version %d", static_cast<int>(ulVersion));
+  KEB_TRACE_AS(TRC_VERBOSE, kFrameInitSig, TRC_INTERNAL, "", "Server reports version %d", static_cast<int>(ulVersion));
 }
 
 const FrameValues kFrameValues = {g_szCfgFile, g_szFifoName, kKelDataPublishedVersion, TracePublished,

@@ -9,11 +9,10 @@
 #include "Msc.h"
 
 const char kFrameTraceDir[] = "/opt/corvalin/trace/";
+const char kFrameInitSig[] = "BOOL CSharedObject::Init()";
 
 namespace {
 
-// Both libraries trace their Init under the same signature.
-const char kInitSig[] = "BOOL CSharedObject::Init()";
 const int kAttempts = 2;
 // Attempts that found another process's pipe do not count against kAttempts,
 // up to this many: when several processes start at once, the pipe a process
@@ -34,7 +33,7 @@ BOOL FrameInit(const FrameValues& values, CTInterface<SHAREDINFO>*& pInterface,
   char profile[kMscPathSize];
   FrameProfilePath(values.pszCfgFile, profile, sizeof profile);
   g_trc.Enable_By_Profile(profile, true);
-  KEB_TRACE_AS(TRC_INFO, kInitSig, TRC_ENTER, "", "%s", "");
+  KEB_TRACE_AS(TRC_INFO, kFrameInitSig, TRC_ENTER, "", "%s", "");
 
   delete pInterface;
   pInterface = new (std::nothrow) CTInterface<SHAREDINFO>();
@@ -59,6 +58,6 @@ BOOL FrameInit(const FrameValues& values, CTInterface<SHAREDINFO>*& pInterface,
     if (SHAREDINFO* shared = pInterface->SharedGet()) values.pfnTraceServerVersion(shared->ulVersion);
     ret = TRUE;
   }
-  KEB_TRACE_AS(TRC_INFO, kInitSig, TRC_LEAVE, "", "ret=%s", ret ? "true" : "false");
+  KEB_TRACE_AS(TRC_INFO, kFrameInitSig, TRC_LEAVE, "", "ret=%s", ret ? "true" : "false");
   return ret;
 }

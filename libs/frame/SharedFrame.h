@@ -42,6 +42,9 @@ struct FrameValues {
 
 // Folder searched for the trace profile when the current directory has none.
 extern const char kFrameTraceDir[];
+// The signature both libraries trace their Init under, also for the lines a
+// library's own trace callbacks write during it.
+extern const char kFrameInitSig[];
 
 // The whole of CSharedObject::Init around the library's server work (see
 // above). pInterface is the library's interface slot: an object already in it

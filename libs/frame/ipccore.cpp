@@ -53,12 +53,8 @@ CIpcFifo& CIpcFifo::operator=(const char* path) {
 }
 
 CIpcFifo& CIpcFifo::operator=(const CIpcFifo& other) {
-  if (this != &other) {
-    Reset();
-    m_csPath = other.m_csPath;
-  } else {
-    Reset();
-  }
+  Reset();
+  if (this != &other) m_csPath = other.m_csPath;
   return *this;
 }
 

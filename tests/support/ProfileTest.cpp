@@ -262,9 +262,6 @@ TEST_F(ProfileTest, FileLongerThanTheLimitIsReadButNeverChanged) {
   EXPECT_EQ(ReadFile(path), text);
   EXPECT_NE(ReadFile(traceFile).find("Profile file too long"), std::string::npos);
   g_trc.Init();
-
-  std::string exact = Profile("[A]\nx=1\n" + std::string(8192 - 8, '#'));
-  EXPECT_EQ(CProfile(exact.c_str()).StringSet("A", "x", "2"), 1);  // exactly 8192 bytes still change
 }
 
 // Every kind of change may fill the text to exactly 8192 bytes; one byte more
