@@ -377,6 +377,104 @@ TEST_F(Services, CheckFunction) {
 }
 
 // One service per status rule, with every kind of bad answer.
+TEST_F(Services, StatusRules) {
+  struct Case {
+    const char* rule;
+    const char* target;
+    std::function<uint16_t(int, bool&)> call;  // sets `delivered` when output arrived
+    uint16_t drv, sig, bios, errcode, bios3err0;
+  };
+  const Case cases[] = {
+      {"A", "VRXNV.3",
+       [](int fd, bool& d) {
+         USHORT v = 0xFFFF;
+         uint16_t r = DRV_NvramReadTokenBitArray(fd, 0x10, &v);
+         d = v != 0xFFFF;
+         return r;
+       },
+       7, 1, 1, 0, 1},
+      {"B", "VRXNV.8",
+       [](int fd, bool& d) {
+         uint16_t r = DRV_UpdateNvChksum(fd, 0);
+         d = r == 0;
+         return r;
+       },
+       1, 1, 1, 0, 1},
+      {"C", "VRXBS",
+       [](int fd, bool& d) {
+         ULONG s = 0;
+         uint16_t r = DRV_GetNvramImageInfo(fd, &s);
+         d = s != 0;
+         return r;
+       },
+       7, 1, 1, 0, 1},
+      {"D", "VRXBS",
+       [](int fd, bool& d) {
+         ULONG s = 0;
+         uint16_t r = DRV_GetImageInfo(fd, &s);
+         d = s != 0;
+         return r;
+       },
+       7, 0, 1, 0, 1},
+      {"E", "VRXNV.16",
+       [](int fd, bool& d) {
+         BootOrderList l;
+         uint16_t r = DRV_GetBootOrder(fd, 0, &l);
+         d = !l.empty();
+         return r;
+       },
+       7, 1, 1, 5, 1},
+      {"NVE", "VRXNV.18",
+       [](int fd, bool& d) {
+         uint8_t b[12] = {};
+         uint16_t r = DRV_GetNVETable(fd, b, 12);
+         d = b[0] != 0;
+         return r;
+       },
+       1, 1, 1, 0, 1},
+      {"flash info", "VRXFI",
+       [](int fd, bool& d) {
+         uint8_t b[264] = {};
+         ULONG n = 0;
+         uint16_t r = DRV_FlashInfoGet(fd, 0, 0, &n, reinterpret_cast<tagFlashInfoItem*>(b));
+         d = n != 0;
+         return r;
+       },
+       7, 1, 1, 0, 1},
+      {"E'", "VRXQD.1",
+       [](int fd, bool& d) {
+         tagBiosApiDormixManageabilityInterval iv{};
+         uint16_t r = DRV_GetDormixManageabilityIntervall(fd, 1, &iv);
+         d = iv.usLength != 0;
+         return r;
+       },
+       7, 1, 1, 5, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    struct Variant {
+      std::string fault;
+      uint16_t want;
+      bool deliver;
+    };
+    const Variant variants[] = {
+        {"drv_status=7", c.drv, false},
+        {"signature=0x01020304", c.sig, c.sig == 0},
+        {"bios_status=1 error_code=0", c.bios, false},
+        {"bios_status=0 error_code=5", c.errcode, c.errcode == 0 || std::string(c.rule) == "E'"},
+        {"bios_status=3 error_code=0", c.bios3err0, false},
+        {"count=0 errno=1", 0, true},  // no fault at all
+    };
+    for (const Variant& v : variants) {
+      SCOPED_TRACE(v.fault);
+      Connect(std::string("fault = ") + c.target + " " + v.fault + "\n");
+      bool delivered = false;
+      EXPECT_EQ(v.want, c.call(fd_, delivered));
+      EXPECT_EQ(v.deliver, delivered);
+    }
+  }
+}
+
 TEST_F(Services, ArgumentChecksRefuseWithoutARequest) {
   std::vector<uint8_t> buf(64);
   BootOrderList empty;
