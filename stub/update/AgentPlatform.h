@@ -1,6 +1,6 @@
 // What the update agent asks of the system: its window and the notification target, the
 // dialogs, the transfers, files, processes and the package runner. The Windows binding
-// implements it over Win32 (update/win/AgentPlatformWin.h); the native tests supply a
+// implements it over Win32 (update/win/AgentWin.cpp); the native tests supply a
 // made-up one.
 #pragma once
 #include <cstdint>

@@ -137,7 +137,6 @@ void UpdateAgent::AgentTimerTick() {
     JustDownloadInfoFile();
   } else {
     platform_.SetBoxFont(settings_.FontName(), ClampToInt(settings_.FontSize()), ClampToInt(settings_.MsgBoxCharSet()));
-    state_.activity = kActivityIdle;
     if (state_.checkKind == kCheckRequested) state_.checkKind = kCheckInteractive;
     if (state_.checkKind == kCheckInteractive) state_.tickCount = 0;
     if (state_.remainingTicks == 0) platform_.PostQuit();
@@ -152,7 +151,7 @@ void UpdateAgent::AgentTimerTick() {
       if (state_.checkKind == kCheckInteractive) state_.checkKind = kCheckScheduled;
     }
   }
-  state_.activity = kActivityIdle;
+  state_.activity = kActivityIdle;  // so it is idle whenever no tick runs
   state_.busy = false;
 }
 

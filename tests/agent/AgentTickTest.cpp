@@ -123,9 +123,7 @@ TEST_F(AgentTick, JustDownloadInfoFetchesWithoutChecking) {
 }
 
 TEST_F(AgentTick, TestModeIsReadWhenForcedOrAfterThirtySeconds) {
-  r.world.SetRegistry(stub::kTestModeRegistryKey, "TestMode", "1");
-  r.world.SetRegistry(stub::kTestModeRegistryKey, "TestModeDate", "05-MAR-2024");
-  r.world.SetRegistry(stub::kTestModeRegistryKey, "TestModeURL", "C:\\Tests");
+  r.world.SetTestMode(true, "C:\\Tests");
   EXPECT_TRUE(r.agent->TestModeRefresh(true));
   EXPECT_EQ(r.agent->State().testAddress, "C:\\Tests");
 
@@ -213,9 +211,7 @@ TEST_F(AgentTick, AskBeforeCheckPromptAndAnswer) {
        "running in <B>Test Mode</B>!"},
   };
   for (const auto& c : cases) {
-    r.world.SetRegistry(stub::kTestModeRegistryKey, "TestMode", *c.testUrl ? "1" : "0");
-    r.world.SetRegistry(stub::kTestModeRegistryKey, "TestModeDate", "05-MAR-2024");
-    r.world.SetRegistry(stub::kTestModeRegistryKey, "TestModeURL", c.testUrl);
+    r.world.SetTestMode(*c.testUrl != '\0', c.testUrl);
     for (bool yes : {true, false}) {
       r.world.events.clear();
       r.world.answers = {yes};

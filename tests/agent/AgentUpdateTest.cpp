@@ -2,12 +2,11 @@
 // the running program, installing, restarting; the notice; and bad input on the way.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "AgentWorld.h"
+#include "NoticeScramble.h"
 #include "core/InstanceControl.h"
 #include "update/UpdateCheck.h"
 #include "util/DebugLog.h"
@@ -447,16 +446,7 @@ TEST(AgentUpdate, NoticeOfANewVersion) {
   } cases[] = {
       {"plain", [](const std::string& t) { return "x|" + t + "|a|b|Version 5<P>is out"; },
        "notice New Version|Download|500x360|http://example.test/download|Version 5<P>is out"},
-      {"scrambled",
-       [](const std::string& t) {
-         std::string text = "x|" + t + "|a|b|Hello";
-         std::string out = "Scrambled=01\x07";
-         int sign = 1;
-         for (std::size_t i = 0; i < text.size(); ++i, sign = -sign)
-           out +=
-               static_cast<char>(static_cast<unsigned char>(text[i]) ^ ((static_cast<int>(i) + 1 + sign * 7) & 0xFF));
-         return out;
-       },
+      {"scrambled", [](const std::string& t) { return fake::ScrambleNotice("x|" + t + "|a|b|Hello", 7); },
        "notice New Version|Download|500x360|http://example.test/download|Hello"},
       {"prefix only", [](const std::string&) { return std::string("Scrambled=01"); }, nullptr},
       {"foreign token", [](const std::string&) { return "x|" + pkg::TokenScramble("other") + "|a|b|Hi"; }, nullptr},
@@ -516,9 +506,7 @@ TEST(AgentUpdate, SizeTestFromFolderOrWebAndNeverTheWebInTestMode) {
     r.world.SetFile("C:\\Updates\\update.exe", "1234567");
     r.world.SetFile(fake::kInfoFile, r.world.web[std::string(kServer) + "/app.info"]);
     if (c.webSize >= 0) r.world.webSizes[std::string(kServer) + "/update.exe"] = c.webSize;
-    r.world.SetRegistry(stub::kTestModeRegistryKey, "TestMode", c.testMode ? "1" : "0");
-    r.world.SetRegistry(stub::kTestModeRegistryKey, "TestModeDate", "05-MAR-2024");
-    r.world.SetRegistry(stub::kTestModeRegistryKey, "TestModeURL", "C:\\Empty");
+    r.world.SetTestMode(c.testMode, "C:\\Empty");
     r.agent->TestModeRefresh(true);
     EXPECT_EQ(r.agent->GetOkToPerformAU(true), c.code) << c.name;
     EXPECT_EQ(r.world.EventsStartingWith("size"), c.requests) << c.name;
@@ -531,9 +519,7 @@ TEST(AgentUpdate, SizeTestFromFolderOrWebAndNeverTheWebInTestMode) {
 TEST(AgentUpdate, TestModeFetchesFromTheFolderOnly) {
   AgentRig r;
   r.OfferUpdate();
-  r.world.SetRegistry(stub::kTestModeRegistryKey, "TestMode", "1");
-  r.world.SetRegistry(stub::kTestModeRegistryKey, "TestModeDate", "05-MAR-2024");
-  r.world.SetRegistry(stub::kTestModeRegistryKey, "TestModeURL", "C:\\Tests\\");
+  r.world.SetTestMode(true, "C:\\Tests\\");
   r.world.SetFile("C:\\Tests\\app.info", r.world.web[std::string(kServer) + "/app.info"]);
   r.world.SetFile("C:\\Tests\\update.exe", r.world.web[std::string(kServer) + "/update.exe"]);
   CheckNow(r);
@@ -542,9 +528,7 @@ TEST(AgentUpdate, TestModeFetchesFromTheFolderOnly) {
 
   AgentRig empty;
   empty.OfferUpdate();
-  empty.world.SetRegistry(stub::kTestModeRegistryKey, "TestMode", "1");
-  empty.world.SetRegistry(stub::kTestModeRegistryKey, "TestModeDate", "05-MAR-2024");
-  empty.world.SetRegistry(stub::kTestModeRegistryKey, "TestModeURL", "C:\\Tests");
+  empty.world.SetTestMode(true, "C:\\Tests");
   CheckNow(empty);
   EXPECT_TRUE(Only(empty.world.events, {"get", "size", "run"}).empty());
 }

@@ -5,7 +5,6 @@
 //
 // The agent lives in C:\App\ as "X_AppUpdate.exe"; its package says: update address
 // "http://updates.test/app", update-info file "app.info", agent name "AppUpdate.exe".
-#include <cstdio>
 #include <deque>
 #include <functional>
 #include <map>
@@ -71,6 +70,12 @@ class AgentWorld : public Machine, public stub::AgentPlatform {
   // end and the files (a kilobyte).
   static std::string PackageWithToken(const std::string& token) {
     return "PKG:" + token + "\n" + std::string(1024, 'f');
+  }
+  // The per-user test-mode values, dated on this machine's day (05-MAR-2024).
+  void SetTestMode(bool on, const std::string& url) {
+    SetRegistry(stub::kTestModeRegistryKey, "TestMode", on ? "1" : "0");
+    SetRegistry(stub::kTestModeRegistryKey, "TestModeDate", "05-MAR-2024");
+    SetRegistry(stub::kTestModeRegistryKey, "TestModeURL", url);
   }
   std::vector<std::string> EventsStartingWith(const std::string& prefix) const {
     std::vector<std::string> out;

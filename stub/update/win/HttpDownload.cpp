@@ -273,8 +273,4 @@ HttpDownloadResult HTTP_DownloadFile_Incremental(HWND owner, const std::string& 
   return result;
 }
 
-HttpDownloadResult HTTP_DownloadFile_Incremental(const std::string& url, const std::string& target) {
-  return HTTP_DownloadFile_Incremental(nullptr, url, target, nullptr, std::string(), std::string());
-}
-
 }  // namespace stub

@@ -36,6 +36,5 @@ struct HttpDownloadResult {
 HttpDownloadResult HTTP_DownloadFile_Incremental(HWND owner, const std::string& url, const std::string& target,
                                                  TProgBar* progress, const std::string& user,
                                                  const std::string& password);
-HttpDownloadResult HTTP_DownloadFile_Incremental(const std::string& url, const std::string& target);
 
 }  // namespace stub

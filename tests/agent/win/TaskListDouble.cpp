@@ -7,11 +7,10 @@
 #include <cstdio>
 #include <string>
 
+#include "../../wine/TestProgramConfig.h"
+
 int main() {
-  char path[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string calls = path;
-  calls = calls.substr(0, calls.find_last_of('\\') + 1) + "tasklist.calls";
+  const std::string calls = testprog::OwnFolder() + "tasklist.calls";
   if (FILE* f = std::fopen(calls.c_str(), "ab")) {
     std::fprintf(f, "%s\n", GetCommandLineA());
     std::fclose(f);
