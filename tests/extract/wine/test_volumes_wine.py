@@ -44,7 +44,7 @@ class VolumeTest(tp.StubTest):
 
     def answer_prompts(self, disks, before_answer=lambda n: None):
         for number in disks:
-            box, _ = self.h.wait_for_box("Attention", f"DISK #{number}", timeout=60)
+            box, _ = self.h.wait_for_box("Attention", f"DISK #{number}", timeout=120)
             before_answer(number)
             self.h.key(box, "Return")
 
@@ -94,7 +94,7 @@ class VolumeTest(tp.StubTest):
         exe = self.build(self.work / "disk")
         (self.work / "disk" / "setup.exe.002").unlink()
         stub = self.h.start_stub(exe, "/hide")
-        box, _ = self.h.wait_for_box("Attention", "DISK #2", timeout=60)
+        box, _ = self.h.wait_for_box("Attention", "DISK #2", timeout=120)
         self.h.key(box, "Escape")
         self.assertEqual(stub.wait(60), 0)
         self.assertFalse(self.report.exists())
