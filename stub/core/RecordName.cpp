@@ -1,6 +1,7 @@
 #include "core/RecordName.h"
 
 #include "util/AsciiText.h"
+#include "util/PathText.h"
 
 namespace stub {
 
@@ -32,11 +33,6 @@ bool IsDeviceName(const std::string& part) {
     if (base == device) return true;
   return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) && base[3] >= '0' &&
          base[3] <= '9';
-}
-
-std::string WithoutTrailingSeparators(std::string folder) {
-  while (!folder.empty() && IsSeparator(folder.back())) folder.pop_back();
-  return folder;
 }
 
 }  // namespace
