@@ -359,6 +359,16 @@ class Harness:
     def stub_exe(self):
         return self.program(STUB_EXE)
 
+    def linux_path(self, windows):
+        """The Linux path of a "C:\\..." path (the prefix's drive C) or a "Z:\\..." path
+        (the root folder): the reverse of windows_path."""
+        drive, rest = windows[:3].upper(), windows[3:].replace("\\", "/")
+        if drive == "C:\\":
+            return self.prefix / "drive_c" / rest
+        if drive == "Z:\\":
+            return Path("/" + rest)
+        raise HarnessError(f"no Linux path for {windows}")
+
     def work_dir(self, name):
         """A fresh, empty folder for one test (file systems a crashed run left mounted in
         it are unmounted first)."""

@@ -29,12 +29,6 @@ def copy_probe(harness, target):
     return target
 
 
-def linux_path(harness, windows_path):
-    """The Linux path of a "C:\\..." path of the wine prefix."""
-    assert windows_path[:3].lower() == "c:\\", windows_path
-    return harness.prefix / "drive_c" / windows_path[3:].replace("\\", "/")
-
-
 def user_name(harness):
     """The name wine gives the logged-on user (its profile folder's name)."""
     return run(harness, "folders")["temp"].split("\\")[-2]
