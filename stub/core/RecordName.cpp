@@ -24,10 +24,15 @@ std::vector<std::string> Parts(const std::string& name) {
   return parts;
 }
 
+// Windows ignores a name's trailing blanks and dots: ".. " is "..", "NUL " is "NUL".
+std::string WithoutTrailingBlanksAndDots(std::string part) {
+  while (!part.empty() && (part.back() == ' ' || part.back() == '.')) part.pop_back();
+  return part;
+}
+
 bool IsDeviceName(const std::string& part) {
   // The device is reached whatever the extension and trailing blanks or dots.
-  std::string base = AsciiUpper(part.substr(0, part.find('.')));
-  while (!base.empty() && (base.back() == ' ' || base.back() == '.')) base.pop_back();
+  const std::string base = WithoutTrailingBlanksAndDots(AsciiUpper(part.substr(0, part.find('.'))));
   static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
   for (const char* device : kDevices)
     if (base == device) return true;
@@ -42,9 +47,7 @@ bool IsSafeRecordName(const std::string& name) {
   const std::vector<std::string> parts = Parts(name);
   if (parts.empty()) return false;
   for (const std::string& part : parts) {
-    std::string trimmed = part;  // Windows ignores trailing blanks and dots: ".. " is ".."
-    while (!trimmed.empty() && (trimmed.back() == ' ' || trimmed.back() == '.')) trimmed.pop_back();
-    if (trimmed.empty() && part.find("..") != std::string::npos) return false;
+    if (WithoutTrailingBlanksAndDots(part).empty() && part.find("..") != std::string::npos) return false;
     if (IsDeviceName(part)) return false;
   }
   return true;
