@@ -223,6 +223,17 @@ def windows_path(path):
     return "Z:" + str(Path(path).resolve()).replace("/", "\\")
 
 
+def name_values(output):
+    """The "name=value" lines a probe program printed (bytes) as {name: value}; a later
+    line of the same name wins."""
+    values = {}
+    for line in output.decode("latin-1").splitlines():
+        if "=" in line:
+            name, value = line.split("=", 1)
+            values[name] = value.rstrip("\r")
+    return values
+
+
 def quote_args(args):
     """Arguments joined for a Windows command line; a text with blanks is quoted."""
     if isinstance(args, str):

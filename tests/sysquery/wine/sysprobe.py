@@ -13,11 +13,7 @@ def run(harness, *args, exe=None, env=None, timeout=30):
     program = Path(exe) if exe else harness.program(PROBE_EXE)
     result = w._run(["wine", str(program), *[str(a) for a in args]], env or harness.env, timeout,
                     cwd=str(harness.work_root))
-    values = {}
-    for line in result.stdout.decode("latin-1").splitlines():
-        if "=" in line:
-            name, value = line.split("=", 1)
-            values[name] = value.rstrip("\r")
+    values = w.name_values(result.stdout)
     values["exit"] = result.returncode
     return values
 
