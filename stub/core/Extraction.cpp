@@ -209,12 +209,11 @@ bool ReadRecordBody(pkg::PackageFile& file, std::uint64_t start, std::uint64_t l
   return sound;
 }
 
-void WriteAgentCopy(pkg::PackageFile& file, const std::string& volume, std::uint64_t recordsStart,
-                    const ExtractionRequest& request, ExtractionHost& host) {
-  const pkg::TrailerLocation loc = pkg::FindTrailer(file);  // read again, as stored
+void WriteAgentCopy(pkg::PackageFile& file, const pkg::PackageTrailer& stored, const std::string& volume,
+                    std::uint64_t recordsStart, const ExtractionRequest& request, ExtractionHost& host) {
   std::string head(static_cast<std::size_t>(recordsStart), '\0');
-  if (!loc.found || !file.ReadExact(0, &head[0], head.size())) return;
-  const auto trailer = pkg::EncodeTrailer(loc.trailer);
+  if (!file.ReadExact(0, &head[0], head.size())) return;
+  const auto trailer = pkg::EncodeTrailer(stored);
   const std::string path = RecordTargetPath(request.folder, FileNamePart(request.agentName));
   const std::string bytes = AgentCopyBytes(head, std::string(trailer.begin(), trailer.end()));
   std::unique_ptr<ExtractionOutput> out = host.OpenOutput(path, false);
@@ -269,7 +268,7 @@ VolumeOutcome ExtractVolume(pkg::PackageFile& file, const pkg::TrailerLocation& 
   }
   if (number == 1 && !FileNamePart(request.agentName).empty() &&
       (EndsWithNoCase(request.packagePath, ".exe") || EndsWithNoCase(request.packagePath, ".exe.001")))
-    WriteAgentCopy(file, volume, recordsStart, request, host);
+    WriteAgentCopy(file, loc.trailer, volume, recordsStart, request, host);
   return VolumeOutcome::Extracted;
 }
 

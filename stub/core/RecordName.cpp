@@ -1,6 +1,7 @@
 #include "core/RecordName.h"
 
 #include "util/AsciiText.h"
+#include "util/PathText.h"
 
 namespace stub {
 
@@ -23,20 +24,20 @@ std::vector<std::string> Parts(const std::string& name) {
   return parts;
 }
 
+// Windows ignores a name's trailing blanks and dots: ".. " is "..", "NUL " is "NUL".
+std::string WithoutTrailingBlanksAndDots(std::string part) {
+  while (!part.empty() && (part.back() == ' ' || part.back() == '.')) part.pop_back();
+  return part;
+}
+
 bool IsDeviceName(const std::string& part) {
   // The device is reached whatever the extension and trailing blanks or dots.
-  std::string base = AsciiUpper(part.substr(0, part.find('.')));
-  while (!base.empty() && (base.back() == ' ' || base.back() == '.')) base.pop_back();
+  const std::string base = WithoutTrailingBlanksAndDots(AsciiUpper(part.substr(0, part.find('.'))));
   static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
   for (const char* device : kDevices)
     if (base == device) return true;
   return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) && base[3] >= '0' &&
          base[3] <= '9';
-}
-
-std::string WithoutTrailingSeparators(std::string folder) {
-  while (!folder.empty() && IsSeparator(folder.back())) folder.pop_back();
-  return folder;
 }
 
 }  // namespace
@@ -46,9 +47,7 @@ bool IsSafeRecordName(const std::string& name) {
   const std::vector<std::string> parts = Parts(name);
   if (parts.empty()) return false;
   for (const std::string& part : parts) {
-    std::string trimmed = part;  // Windows ignores trailing blanks and dots: ".. " is ".."
-    while (!trimmed.empty() && (trimmed.back() == ' ' || trimmed.back() == '.')) trimmed.pop_back();
-    if (trimmed.empty() && part.find("..") != std::string::npos) return false;
+    if (WithoutTrailingBlanksAndDots(part).empty() && part.find("..") != std::string::npos) return false;
     if (IsDeviceName(part)) return false;
   }
   return true;

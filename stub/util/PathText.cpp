@@ -4,6 +4,7 @@ namespace stub {
 
 namespace {
 std::size_t LastSeparator(const std::string& path) { return path.find_last_of("\\/:"); }
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 }  // namespace
 
 std::string FileNamePart(const std::string& path) {
@@ -26,6 +27,11 @@ std::string WithoutAllExtensions(const std::string& name) {
   const std::size_t nameStart = LastSeparator(name) == std::string::npos ? 0 : LastSeparator(name) + 1;
   const std::size_t dot = name.find('.', nameStart);
   return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+std::string WithoutTrailingSeparators(std::string folder) {
+  while (!folder.empty() && IsSeparator(folder.back())) folder.pop_back();
+  return folder;
 }
 
 }  // namespace stub

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <set>
@@ -20,21 +19,16 @@ using fixture::Bytes;
 
 constexpr std::uint32_t kDate = 0x5A2B6C21u;  // 2025-01-11 13:33:02
 
-// A record: length word, then the body (stored: L = -size; compressed: L = size).
-Bytes Record(int32_t length, const uint8_t* body, size_t size) {
-  Bytes b(4 + size);
-  pkg::PutU32(b.data(), static_cast<uint32_t>(length));
-  std::copy(body, body + size, b.begin() + 4);
+// One record as a value: length word, then the body (stored or zlib-compressed).
+Bytes Stored(const std::string& data) {
+  Bytes b;
+  fixture::StoredRecord(b, data);
   return b;
 }
-Bytes Stored(const std::string& data) {
-  return Record(-static_cast<int32_t>(data.size()), reinterpret_cast<const uint8_t*>(data.data()), data.size());
-}
 Bytes Compressed(const std::string& data) {
-  uLongf n = compressBound(static_cast<uLong>(data.size()));
-  Bytes packed(n);
-  compress2(packed.data(), &n, reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()), 6);
-  return Record(static_cast<int32_t>(n), packed.data(), n);
+  Bytes b;
+  fixture::CompressedRecord(b, data);
+  return b;
 }
 
 // All regular files below root, relative, "/"-separated.

@@ -246,7 +246,7 @@ class StartupTest(unittest.TestCase):
         # The first stub ran no window; the copy ran one.
         self.assertEqual(sum(l == "- wm_Destroy -" for l in viewer.lines()), 1)
         copy_path = re.search(r'"(C:\\[^"]*\\Y_setup\.exe)"', start).group(1)
-        folder = self.h.prefix / "drive_c" / Path(*copy_path[3:].split("\\")).parent
+        folder = self.h.linux_path(copy_path).parent
         self.assertRegex(folder.name, r"^SETUP_\d+$")
         # The copy deletes itself and its folder when it has ended.
         self.assertTrue(self.h.wait_until(lambda: not folder.exists(), 15), f"{folder} still there")

@@ -223,6 +223,17 @@ def windows_path(path):
     return "Z:" + str(Path(path).resolve()).replace("/", "\\")
 
 
+def name_values(output):
+    """The "name=value" lines a probe program printed (bytes) as {name: value}; a later
+    line of the same name wins."""
+    values = {}
+    for line in output.decode("latin-1").splitlines():
+        if "=" in line:
+            name, value = line.split("=", 1)
+            values[name] = value.rstrip("\r")
+    return values
+
+
 def quote_args(args):
     """Arguments joined for a Windows command line; a text with blanks is quoted."""
     if isinstance(args, str):
@@ -358,6 +369,16 @@ class Harness:
     @property
     def stub_exe(self):
         return self.program(STUB_EXE)
+
+    def linux_path(self, windows):
+        """The Linux path of a "C:\\..." path (the prefix's drive C) or a "Z:\\..." path
+        (the root folder): the reverse of windows_path."""
+        drive, rest = windows[:3].upper(), windows[3:].replace("\\", "/")
+        if drive == "C:\\":
+            return self.prefix / "drive_c" / rest
+        if drive == "Z:\\":
+            return Path("/" + rest)
+        raise HarnessError(f"no Linux path for {windows}")
 
     def work_dir(self, name):
         """A fresh, empty folder for one test (file systems a crashed run left mounted in

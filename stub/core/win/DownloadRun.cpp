@@ -63,8 +63,7 @@ void RunDownloadPackage(const std::string& workingFolder, const std::string& sou
   const StubProcess& stub = CurrentStub();
   const TGFileInfo& own = OwnPackage();
   const bool hidden = stub.switches.Flag("/hide") || own.Hidden();
-  std::string folder = source;
-  while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
+  const std::string folder = WithoutTrailingSeparators(source);
   const std::string url = folder + "/" + setupName;
 
   std::string error;

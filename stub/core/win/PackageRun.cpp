@@ -48,12 +48,11 @@ bool ForcePrompt() { return ReadRegistryString(kSpanDiskKey, "ForcePrompt", "0")
 
 }  // namespace
 
-bool TempSpaceOk(const std::string& folder, const std::string& packagePath) {
-  const TGFileInfo package(packagePath);
+bool TempSpaceOk(const std::string& folder, const TGFileInfo& package) {
   return stub::TempSpaceOk(RequiredSpace(folder, package), FreeSpace(folder), FolderExists(folder));
 }
 
-bool ConfirmTempSpace(const std::string& folder, const std::string&, const TGFileInfo& package) {
+bool ConfirmTempSpace(const std::string& folder, const TGFileInfo& package) {
   const std::string question = TempSpaceQuestion(folder, RequiredSpace(folder, package), FreeSpace(folder),
                                                  package.ShowTempDriveNotice(), MegabytesText);
   if (question.empty()) return true;
@@ -69,14 +68,14 @@ bool RunPackage(const std::string& folder, const std::string& packagePath, const
 
   std::string extractionFolder = folder;
   std::string alternativeFolder;
-  if (!TempSpaceOk(folder, packagePath)) {
+  if (!TempSpaceOk(folder, package)) {
     alternativeFolder = MakeAlternativeFolder();
     if (!alternativeFolder.empty()) extractionFolder = alternativeFolder;
   }
   TraceLine(std::string("========= ForegroundOp=") + TrueFalse(foreground) + " ==========");
 
   bool completed = false;
-  if (!foreground || ConfirmTempSpace(extractionFolder, packagePath, package)) {
+  if (!foreground || ConfirmTempSpace(extractionFolder, package)) {
     ExtractionHostWin host(LangText("Attention"), LangText("BtnText"), LangCharset());
     if (foreground && window.window) ShowWindow(window.window, SW_SHOW);
     WaitPumping(1000);

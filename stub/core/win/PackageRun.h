@@ -23,10 +23,10 @@ bool RunPackage(const std::string& folder, const std::string& packagePath, const
 
 // Whether the space the package needs on folder's drive is less than the free space
 // there, and the folder exists.
-bool TempSpaceOk(const std::string& folder, const std::string& packagePath);
+bool TempSpaceOk(const std::string& folder, const TGFileInfo& package);
 // The temporary-space notice or warning as a Yes/No question (only when the package asks
 // for the notice or the space is short); true when the user may go on.
-bool ConfirmTempSpace(const std::string& folder, const std::string& packagePath, const TGFileInfo& package);
+bool ConfirmTempSpace(const std::string& folder, const TGFileInfo& package);
 
 // Finds the setup file in source (a URL folder or a local folder), downloading it to the
 // temporary folder when it is not a local file, checks its token against the stub's own

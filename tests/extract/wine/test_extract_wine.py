@@ -13,12 +13,6 @@ import winharness as w
 TEMP = Path("drive_c/users/root/Temp")  # the prefix's temporary folder
 
 
-def linux_path(h, windows):
-    """Linux path of a C:\\ or Z:\\ path."""
-    drive, rest = windows[0].upper(), windows[3:].replace("\\", "/")
-    return (h.prefix / "drive_c" / rest) if drive == "C" else Path("/" + rest)
-
-
 class ExtractTest(tp.StubTest):
     work_prefix = "extract_"
 
@@ -64,7 +58,7 @@ class ExtractTest(tp.StubTest):
                              name)
         self.assertEqual(report.files["big.bin"][::2], (5 * 1024 * 1024, tp.fnv1a(big[:5 * 1024 * 1024])))
         self.assertEqual(report.files["big.bin.00002"][::2], (1024 * 1024, tp.fnv1a(big[5 * 1024 * 1024:])))
-        self.assertFalse(linux_path(self.h, folder).exists(), "the working folder is removed afterwards")
+        self.assertFalse(self.h.linux_path(folder).exists(), "the working folder is removed afterwards")
         self.assertTrue(any(line.startswith("UnCompressTime: ") for line in trace), trace)
 
     def test_packages_of_every_compression_level_extract_intact(self):

@@ -37,12 +37,7 @@ class SettingsTest(unittest.TestCase):
         result = w._run(["wine", str(self.h.program(PROBE_EXE)), *prefix, *[str(a) for a in args]], self.h.env, 30,
                         cwd=str(self.work))
         self.assertEqual(result.returncode, 0, result.stdout)
-        values = {}
-        for line in result.stdout.decode("latin-1").splitlines():
-            if "=" in line:
-                name, value = line.split("=", 1)
-                values[name] = value.rstrip("\r")
-        return values
+        return w.name_values(result.stdout)
 
     def test_missing_files_give_every_default(self):
         got = self.probe("dump")

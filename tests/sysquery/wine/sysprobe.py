@@ -13,11 +13,7 @@ def run(harness, *args, exe=None, env=None, timeout=30):
     program = Path(exe) if exe else harness.program(PROBE_EXE)
     result = w._run(["wine", str(program), *[str(a) for a in args]], env or harness.env, timeout,
                     cwd=str(harness.work_root))
-    values = {}
-    for line in result.stdout.decode("latin-1").splitlines():
-        if "=" in line:
-            name, value = line.split("=", 1)
-            values[name] = value.rstrip("\r")
+    values = w.name_values(result.stdout)
     values["exit"] = result.returncode
     return values
 
@@ -27,12 +23,6 @@ def copy_probe(harness, target):
     target.parent.mkdir(parents=True, exist_ok=True)
     shutil.copyfile(harness.program(PROBE_EXE), target)
     return target
-
-
-def linux_path(harness, windows_path):
-    """The Linux path of a "C:\\..." path of the wine prefix."""
-    assert windows_path[:3].lower() == "c:\\", windows_path
-    return harness.prefix / "drive_c" / windows_path[3:].replace("\\", "/")
 
 
 def user_name(harness):

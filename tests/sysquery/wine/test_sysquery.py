@@ -6,7 +6,7 @@ import time
 import unittest
 
 import winharness as w
-from sysprobe import copy_probe, linux_path, run, user_name
+from sysprobe import copy_probe, run, user_name
 
 KEY = r"HKCU\Software\KebSysquery"
 STUB_VERSION = "1.0.0.1"  # VERSIONINFO of pkgstub.exe (stub/win.cmake)
@@ -120,7 +120,7 @@ class SysqueryTest(unittest.TestCase):
                 value = got[name]
                 self.assertTrue(value and not value.endswith("\\"), (name, value))
                 # every answer names a folder that exists in the prefix
-                linux = linux_path(self.h, value + "\\") if len(value) > 2 else None
+                linux = self.h.linux_path(value + "\\") if len(value) > 2 else None
                 self.assertTrue(value.lower() == "c:" or linux.is_dir() or
                                 any(p.name.lower() == linux.name.lower() for p in linux.parent.iterdir()),
                                 (name, value))
@@ -211,7 +211,7 @@ class SysqueryTest(unittest.TestCase):
                     self.assertTrue(folder.is_dir())
                 else:
                     self.assertTrue(self.h.wait_until(lambda: not folder.exists(), 20), f"{what}: folder still there")
-                temp_batch = linux_path(self.h, self.probe("folders")["temp1"] + "_DEL_ME_.BAT")
+                temp_batch = self.h.linux_path(self.probe("folders")["temp1"] + "_DEL_ME_.BAT")
                 self.assertTrue(self.h.wait_until(lambda: not temp_batch.exists(), 20), "the batch removes itself")
 
     def test_wait_keeps_window_messages_flowing(self):
