@@ -1,6 +1,6 @@
-// Shared by the Windows test programs that read "key=value" settings files beside
-// themselves (the test engine, the sample product): their own folder, a whole file, and
-// one setting.
+// Shared by the Windows test programs that work beside themselves (the test engine, the
+// sample product, the task-list double): their own folder, a whole "key=value" settings
+// file, and one setting.
 #pragma once
 #include <windows.h>
 

@@ -66,6 +66,10 @@ function(keb_add_wine_test name)
     FIXTURES_REQUIRED wine_env
     RESOURCE_LOCK wine_desktop
     ENVIRONMENT "PYTHONPATH=${harness_dir};KEB_WINE_STATE=${run_dir}/state.json;KEB_WINE_WORK=${run_dir}/work;KEB_WIN_BUILD_DIR=${KEB_WIN_BUILD_DIR};PYTHONDONTWRITEBYTECODE=1")
+  if(TARGET pkgbuild)
+    # The tests build their packages with the package builder of this tree.
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "KEB_PKGBUILD=$<TARGET_FILE:pkgbuild>")
+  endif()
   keb_fail_skipped_tests(${name})
 endfunction()
 
