@@ -24,14 +24,14 @@ std::vector<std::string> Parts(const std::string& name) {
   return parts;
 }
 
-// Windows ignores a name's trailing blanks and dots: ".. " is "..", "NUL " is "NUL".
+}  // namespace
+
 std::string WithoutTrailingBlanksAndDots(std::string part) {
   while (!part.empty() && (part.back() == ' ' || part.back() == '.')) part.pop_back();
   return part;
 }
 
 bool IsDeviceName(const std::string& part) {
-  // The device is reached whatever the extension and trailing blanks or dots.
   const std::string base = WithoutTrailingBlanksAndDots(AsciiUpper(part.substr(0, part.find('.'))));
   static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
   for (const char* device : kDevices)
@@ -39,8 +39,6 @@ bool IsDeviceName(const std::string& part) {
   return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) && base[3] >= '0' &&
          base[3] <= '9';
 }
-
-}  // namespace
 
 bool IsSafeRecordName(const std::string& name) {
   if (name.empty() || IsSeparator(name[0]) || name.find(':') != std::string::npos) return false;

@@ -11,6 +11,12 @@ namespace stub {
 // NUL, COM1, ...; with or without extension), since opening it reaches the device.
 bool IsSafeRecordName(const std::string& name);
 
+// Windows ignores a name's trailing blanks and dots: ".. " is "..", "NUL " is "NUL".
+std::string WithoutTrailingBlanksAndDots(std::string part);
+// Whether a path part opens a device (CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM0-9, LPT0-9),
+// which it does whatever its extension and trailing blanks or dots.
+bool IsDeviceName(const std::string& part);
+
 // folder + "\" + name with every "/" written as "\" and no doubled separators.
 std::string RecordTargetPath(const std::string& folder, const std::string& name);
 
