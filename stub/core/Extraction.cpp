@@ -10,6 +10,7 @@
 #include "core/PackageFormat.h"
 #include "core/PackageReader.h"
 #include "core/RecordName.h"
+#include "core/RunPacing.h"
 #include "util/AsciiText.h"
 #include "util/DebugLog.h"
 #include "util/PathText.h"
@@ -23,7 +24,7 @@ constexpr std::size_t kReadChunk = 64 * 1024;       // record bodies are read in
 constexpr std::size_t kOutputBuffer = 1024 * 1024;  // data go to the file in these
 constexpr std::size_t kMaxHeaderLine = 64 * 1024;   // a longer header line is damage
 constexpr std::uint64_t kMinRemaining = 75;         // less than this is the trailer
-constexpr unsigned kVolumeWaitMs = 500;
+constexpr unsigned kVolumeWaitMs = 500;             // between two disk prompts
 
 bool g_saveErrorShown = false;
 
@@ -72,8 +73,12 @@ class RecordWriter {
       g_saveErrorShown = true;
       host_.ShowError(
           SaveErrorText(target_, failText_, contentSize_, host_.FileSize(target_), host_.FreeBytes(target_)));
+      stopped_ = request_.unattended;
     }
   }
+
+  // An error was reported that ends a hidden run's extraction.
+  bool Stopped() const { return stopped_; }
 
  private:
   // The header line is complete: choose the target and open it.
@@ -128,6 +133,7 @@ class RecordWriter {
   std::uint64_t contentSize_ = 0;
   bool failed_ = false;
   std::string failText_;
+  bool stopped_ = false;
 };
 
 // Buffers of the record bodies, made once per extraction: bodies are read in chunks of
@@ -226,7 +232,7 @@ void WriteAgentCopy(pkg::PackageFile& file, const pkg::PackageTrailer& stored, c
   TracePid(" New AU-Agent: " + path);
 }
 
-enum class VolumeOutcome { Extracted, Damaged };
+enum class VolumeOutcome { Extracted, Damaged, Stopped };
 
 // Steps 3 to 5 for one volume whose checksum passed.
 VolumeOutcome ExtractVolume(pkg::PackageFile& file, const pkg::TrailerLocation& loc, const std::string& volume,
@@ -237,8 +243,10 @@ VolumeOutcome ExtractVolume(pkg::PackageFile& file, const pkg::TrailerLocation& 
   TraceLine("FileLen=" + std::to_string(end));
   if (!loc.IsPackage()) return VolumeOutcome::Extracted;  // nothing in it, and no message
   if (number == 1) Progress(request, kProgressStart, static_cast<int>(loc.trailer.FilesCount));
-  if (!host.CreateFolder(request.folder))
+  if (!host.CreateFolder(request.folder)) {
     host.ShowError(request.folder + "<P><P>Unable to create Directory!<P><P>" + host.SystemErrorText());
+    if (request.unattended) return VolumeOutcome::Stopped;
+  }
 
   const std::uint64_t limit = loc.offset;  // records end where the trailer begins
   std::uint64_t pos = loc.trailer.Start;
@@ -264,6 +272,7 @@ VolumeOutcome ExtractVolume(pkg::PackageFile& file, const pkg::TrailerLocation& 
       TracePid(" Damaged record at offset " + std::to_string(pos) + " of " + volume);
       return VolumeOutcome::Damaged;
     }
+    if (writer.Stopped()) return VolumeOutcome::Stopped;
     pos += 4 + body;
   }
   if (number == 1 && !FileNamePart(request.agentName).empty() &&
@@ -322,8 +331,13 @@ ExtractionResult ExtractPackage(const ExtractionRequest& request, ExtractionHost
       if (number == 1) TraceLine("FileInfo.FilesCount=" + std::to_string(loc.trailer.FilesCount));
       result.ok = pkg::ChecksumPasses(pkg::PackageChecksum(file, loc.trailer.TrailerLength), loc.trailer.Checksum);
       if (!result.ok) break;
-      if (ExtractVolume(file, loc, volume, number, request, host, buffers, result) == VolumeOutcome::Damaged) {
+      const VolumeOutcome outcome = ExtractVolume(file, loc, volume, number, request, host, buffers, result);
+      if (outcome == VolumeOutcome::Damaged) {
         result.ok = false;  // a damaged record counts as a checksum failure
+        break;
+      }
+      if (outcome == VolumeOutcome::Stopped) {
+        result.stopped = true;
         break;
       }
       more = loc.IsPackage() && loc.trailer.HasFlag(pkg::kMoreVolumes);
@@ -331,9 +345,17 @@ ExtractionResult ExtractPackage(const ExtractionRequest& request, ExtractionHost
     if (!more) break;
     host.SuppressAutoPlay();
     const std::string next = VolumeName(base, number + 1);
-    if (request.forcePrompt || !host.FileExists(next)) {
+    const std::string prompt = ReplaceAll(request.diskPrompt, "<DISK_NUM>", std::to_string(number + 1));
+    if (request.unattended) {
+      // Nobody can insert a disk: a present volume is taken as it is, a missing one ends
+      // the run with the prompt's text as its error.
+      if (!host.FileExists(next)) {
+        host.ShowError(prompt);
+        result.stopped = true;
+        break;
+      }
+    } else if (request.forcePrompt || !host.FileExists(next)) {
       host.EjectDisk(volume);
-      const std::string prompt = ReplaceAll(request.diskPrompt, "<DISK_NUM>", std::to_string(number + 1));
       bool answer;
       do {
         answer = host.AskForDisk(prompt);
@@ -345,10 +367,10 @@ ExtractionResult ExtractPackage(const ExtractionRequest& request, ExtractionHost
     if (result.cancelled) break;
     volume = next;
   }
-  if (result.cancelled) result.engineEntry.clear();
+  if (result.cancelled || result.stopped) result.engineEntry.clear();
   result.milliseconds = host.Milliseconds() - start;
   TraceLine("UnCompressTime: " + std::to_string(result.milliseconds) + " MS");
-  host.Wait(kVolumeWaitMs);
+  host.Wait(RunPacing(!request.unattended).PauseMs(Pause::AfterUnCompressTime));
   return result;
 }
 

@@ -41,7 +41,7 @@ class ExtractionHost {
   virtual void PumpMessages() = 0;                      // lets pending window messages through
   virtual void Wait(unsigned milliseconds) = 0;         // waits, letting messages through
   virtual std::uint64_t Milliseconds() = 0;             // a clock
-  virtual void ShowError(const std::string& text) = 0;  // an error box
+  virtual void ShowError(const std::string& text) = 0;  // an error box (a hidden run: traced)
   // Before a disk prompt: keeps AutoPlay from starting on the inserted disk.
   virtual void SuppressAutoPlay() = 0;
   virtual void EjectDisk(const std::string& volumePath) = 0;  // when it is on a CD-ROM drive
@@ -56,12 +56,17 @@ struct ExtractionRequest {
   bool forcePrompt = false;   // prompt for every further volume, even one that is present
   std::string diskPrompt;     // the prompt text, "<DISK_NUM>" standing for the volume number
   ProgressCallback progress;  // may be empty
+  // A hidden run: nobody answers a box or a disk prompt. The first error ends the
+  // extraction (stopped), a further volume that is not there is such an error, and the
+  // pause after "UnCompressTime" is left out.
+  bool unattended = false;
 };
 
 struct ExtractionResult {
   std::string engineEntry;         // empty: no engine, or the user cancelled a disk prompt
   bool ok = false;                 // false after a checksum failure or a damaged record
   bool cancelled = false;          // a disk prompt was cancelled
+  bool stopped = false;            // an error was reported and ended the extraction (hidden run)
   std::uint64_t milliseconds = 0;  // "UnCompressTime"
 };
 

@@ -71,6 +71,7 @@ class ExtractionTest : public ::testing::Test {
     request.progress = [this](int kind, int, int high, const char*, int, int) {
       progress.push_back(std::to_string(kind) + ":" + std::to_string(high));
     };
+    request.unattended = unattended;
     return stub::ExtractPackage(request, host);
   }
 
@@ -80,6 +81,7 @@ class ExtractionTest : public ::testing::Test {
   std::string folder;
   fixture::FolderHost host;
   std::vector<std::string> progress;
+  bool unattended = false;  // a hidden run
   static std::string traced;
 };
 std::string ExtractionTest::traced;
@@ -303,6 +305,37 @@ TEST_F(VolumeTest, PresentVolumesNeedNoPromptUnlessForced) {
   EXPECT_EQ(host.ejected, (std::vector<std::string>{volumes[0], volumes[1]}));
 }
 
+TEST_F(VolumeTest, HiddenRunTakesPresentVolumesWithoutPromptingEvenWhenForced) {
+  WriteVolumes(dir.path() + "/setup.exe", dir.path() + "/setup.exe");
+  Insert(2);
+  Insert(3);
+  unattended = true;
+  const stub::ExtractionResult r = Extract(volumes[0], "", true);
+  EXPECT_TRUE(r.ok);
+  EXPECT_FALSE(r.stopped);
+  EXPECT_EQ(r.engineEntry, "setup.exe*");
+  EXPECT_EQ(Out("big.bin"), "first half|second half");
+  EXPECT_EQ(Out("last.txt"), "3");
+  EXPECT_TRUE(host.prompts.empty());
+  EXPECT_TRUE(host.ejected.empty());
+  EXPECT_TRUE(host.errors.empty());
+  EXPECT_EQ(host.waits, std::vector<unsigned>{0u}) << "no pause after UnCompressTime, only the messages";
+}
+
+TEST_F(VolumeTest, HiddenRunEndsWithTheDiskPromptAsErrorWhenAVolumeIsMissing) {
+  WriteVolumes(dir.path() + "/setup.exe", dir.path() + "/setup.exe");
+  Insert(2);  // the third volume is missing
+  unattended = true;
+  const stub::ExtractionResult r = Extract(volumes[0]);
+  EXPECT_TRUE(r.stopped);
+  EXPECT_FALSE(r.cancelled);
+  EXPECT_EQ(r.engineEntry, "") << "no engine starts";
+  EXPECT_TRUE(host.prompts.empty());
+  EXPECT_EQ(host.errors, std::vector<std::string>{"Please insert <B>DISK #3</B> and press OK to continue"});
+  EXPECT_EQ(Out("big.bin"), "first half|second half");
+  EXPECT_NE(traced.find("UnCompressTime: "), std::string::npos);
+}
+
 TEST_F(VolumeTest, PromptRepeatsUntilTheVolumeIsThereAndFirstVolumeMayEndIn001) {
   WriteVolumes(dir.path() + "/pkg.001", dir.path() + "/pkg");
   EXPECT_EQ(FileName(volumes[1]), "pkg.002");
@@ -385,6 +418,42 @@ TEST_F(ExtractionTest, FirstFileThatCannotBeWrittenIsReportedOnceAndExtractionGo
   ASSERT_EQ(host.errors.size(), 1u);
   EXPECT_EQ(host.errors[0].find(folder + "\\blocked<P><P>Unable to save Extracted File!<P><P>"), 0u) << host.errors[0];
   EXPECT_NE(host.errors[0].find("  Data Size: <T>5 Bytes<P>"), std::string::npos) << host.errors[0];
+}
+
+TEST_F(ExtractionTest, HiddenRunEndsAtTheFirstErrorItReports) {
+  struct Case {
+    const char* name;
+    bool folderIsAFile;      // the extraction folder cannot be created
+    const char* inTheWay;    // a folder where a file is to be written
+    const char* errorAfter;  // the error's text after the extraction folder
+  };
+  const Case cases[] = {
+      {"write error", false, "blocked", "\\blocked<P><P>Unable to save Extracted File!<P><P>"},
+      {"folder error", true, nullptr, "<P><P>Unable to create Directory!<P><P>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    stub::ResetSaveErrorNotice();
+    host = fixture::FolderHost();
+    std::system(("rm -rf '" + folder + "'").c_str());
+    fixture::Package p;
+    p.records = {Stored(fixture::RecordData("setup.exe*", kDate, "engine")),
+                 Stored(fixture::RecordData("blocked", kDate, "12345")),
+                 Stored(fixture::RecordData("later.txt", kDate, "not written"))};
+    const std::string package = dir.Write("pkg.bin", p.Build());
+    if (c.folderIsAFile) dir.Write("out", fixture::Bytes{'x'});
+    if (c.inTheWay) host.CreateFolder(folder + "/" + c.inTheWay);
+
+    unattended = true;
+    const stub::ExtractionResult r = Extract(package);
+    EXPECT_TRUE(r.stopped);
+    EXPECT_EQ(r.engineEntry, "") << "no engine starts";
+    ASSERT_EQ(host.errors.size(), 1u);
+    EXPECT_EQ(host.errors[0].rfind(folder + c.errorAfter, 0), 0u) << host.errors[0];
+    EXPECT_FALSE(fixture::IsFile(folder + "/later.txt")) << "nothing after the error";
+    EXPECT_EQ(host.waits, std::vector<unsigned>{0u});
+    std::remove((dir.path() + "/out").c_str());
+  }
 }
 
 TEST(SaveErrorText, NamesTheFileSizesAndFreeSpace) {
