@@ -5,6 +5,7 @@
 #include "core/PackageReader.h"
 #include "core/win/MainWindow.h"
 #include "core/win/PackageRun.h"
+#include "core/win/SetupRunMode.h"
 #include "core/win/StubStartup.h"
 #include "core/win/WorkingFolderWin.h"
 #include "ui/LanguageStrings.h"
@@ -62,7 +63,8 @@ void RunDownloadPackageOfStub() {
 void RunDownloadPackage(const std::string& workingFolder, const std::string& source, const std::string& setupName) {
   const StubProcess& stub = CurrentStub();
   const TGFileInfo& own = OwnPackage();
-  const bool hidden = stub.switches.Flag("/hide") || own.Hidden();
+  const bool hidden = HiddenRun(stub.switches, own);
+  const SetupRunMode mode(!hidden);
   const std::string folder = WithoutTrailingSeparators(source);
   const std::string url = folder + "/" + setupName;
 
@@ -88,9 +90,9 @@ void RunDownloadPackage(const std::string& workingFolder, const std::string& sou
       // A transfer that ended short left the side file and whatever lay at the target:
       // that is no setup file of this download.
       if (error.empty() && !downloaded) error = ReadFailedText(DownloadDisplayName(url), std::string(), std::string());
-      WaitPumping(300);
+      PauseFor(Pause::AfterDownload);
       ProgressDriver(kProgressStart, 0, 10, nullptr, 1, 0);
-      WaitPumping(700);
+      PauseFor(Pause::AfterProgressReset);
     }
   }
   if (error.empty()) {
@@ -99,10 +101,7 @@ void RunDownloadPackage(const std::string& workingFolder, const std::string& sou
   }
   if (error.empty()) RunPackage(workingFolder, setupFile, std::string(), !hidden, stub.switches.Tail());
   if (downloaded) DeleteFileA(setupFile.c_str());
-  if (!error.empty() && error != kCancelled) {
-    SetStubExitCode(kSetupFailedExitCode);
-    MsgBoxError(0, error, LangText("Error"), LangCharset(), LangText("BtnText"));
-  }
+  if (!error.empty() && error != kCancelled) ReportSetupError(error);
 }
 
 }  // namespace stub

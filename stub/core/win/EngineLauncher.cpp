@@ -3,8 +3,7 @@
 #include <vector>
 
 #include "core/MainFlowHooks.h"
-#include "ui/LanguageStrings.h"
-#include "ui/win/MsgBox.h"
+#include "core/win/SetupRunMode.h"
 #include "update/win/UpdateSettingsWin.h"
 #include "util/DebugLog.h"
 #include "util/win/SystemQueries.h"
@@ -13,7 +12,6 @@ namespace stub {
 
 namespace {
 
-constexpr unsigned kEnginePollMs = 500;
 constexpr unsigned kDialogPollMs = 100;
 
 void RemoveShortcut(bool asked, const std::string& link) {
@@ -35,6 +33,22 @@ HANDLE StartProcess(const std::string& command, bool foreground) {
   return process.hProcess;
 }
 
+// Waits until the engine's process has ended: a visible run looks every EnginePoll
+// milliseconds, a hidden one waits on the process itself. The process counts as ended
+// when it is signalled, so an engine whose exit code happens to be STILL_ACTIVE (259)
+// does not keep the stub waiting for ever.
+void AwaitEngine(HANDLE process) {
+  const RunPacing pacing = CurrentRunPacing();
+  if (pacing.AwaitsEngineProcess()) {
+    WaitForObjectPumping(process);
+    return;
+  }
+  DWORD exitCode = kStillActive;
+  while (GetExitCodeProcess(process, &exitCode) && exitCode == kStillActive &&
+         WaitForSingleObject(process, 0) == WAIT_TIMEOUT)
+    WaitPumping(pacing.PauseMs(Pause::EnginePoll));
+}
+
 }  // namespace
 
 EngineOutcome LaunchEngine(const EngineCommandInputs& inputs, bool foreground, HWND mainWindow) {
@@ -49,25 +63,23 @@ EngineOutcome LaunchEngine(const EngineCommandInputs& inputs, bool foreground, H
     const std::string reason = SystemErrorText();
     TracePid(" Engine not started: " + reason);
     if (ATOM atom = GlobalFindAtomA(atomName.c_str())) GlobalDeleteAtom(atom);
-    SetStubExitCode(kSetupFailedExitCode);
-    if (foreground)
-      MsgBoxError(0, command + "<P><P>Unable to start the setup program!<P><P>" + reason, LangText("Error"),
-                  LangCharset(), LangText("BtnText"));
+    ReportSetupError(command + "<P><P>Unable to start the setup program!<P><P>" + reason);
     return outcome;
   }
   outcome.started = true;
   if (mainWindow) ShowWindow(mainWindow, SW_HIDE);
-  WaitPumping(1000);
+  PauseFor(Pause::AfterEngineStart);
 
+  AwaitEngine(process);
   DWORD exitCode = kStillActive;
-  while (GetExitCodeProcess(process, &exitCode) && exitCode == kStillActive) WaitPumping(kEnginePollMs);
+  GetExitCodeProcess(process, &exitCode);
   CloseHandle(process);
   SetStubExitCode(exitCode);
 
   // The engine may leave its dialog window to another process of its own.
   const std::string dialogClass = EngineDialogClassName(inputs.threadId);
   while (FindWindowA(dialogClass.c_str(), nullptr)) WaitPumping(kDialogPollMs, kDialogPollMs);
-  WaitPumping(1000);
+  PauseFor(Pause::AfterEngineDialog);
 
   if (ATOM atom = GlobalFindAtomA(atomName.c_str())) {
     GlobalDeleteAtom(atom);

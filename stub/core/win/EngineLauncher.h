@@ -16,10 +16,10 @@ struct EngineOutcome {
 
 // Builds the command line, adds the completion atom, starts the engine (shown normally
 // when foreground, else hidden), hides mainWindow and waits: for the process (its exit
-// code becomes the stub's), then for the engine's dialog window. When the engine removed
-// the atom the shortcuts the update settings name are deleted as they ask. An engine
-// that cannot be started is reported (in a box when foreground) and the stub's exit
-// code says that the setup failed.
+// code becomes the stub's), then for the engine's dialog window, with the pauses of the
+// run in progress (SetupRunMode). When the engine removed the atom the shortcuts the
+// update settings name are deleted as they ask. An engine that cannot be started is
+// reported as a setup error (ReportSetupError).
 EngineOutcome LaunchEngine(const EngineCommandInputs& inputs, bool foreground, HWND mainWindow);
 
 }  // namespace stub

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "ui/LanguageStrings.h"
+#include "core/win/SetupRunMode.h"
 #include "ui/win/MsgBox.h"
 #include "ui/win/UiPump.h"
 #include "util/PathText.h"
@@ -69,9 +69,7 @@ void ExtractionHostWin::Wait(unsigned milliseconds) { WaitPumping(milliseconds);
 
 std::uint64_t ExtractionHostWin::Milliseconds() { return GetTickCount64(); }
 
-void ExtractionHostWin::ShowError(const std::string& text) {
-  MsgBoxError(0, text, LangText("Error"), charset_, buttons_);
-}
+void ExtractionHostWin::ShowError(const std::string& text) { ReportSetupError(text); }
 
 void ExtractionHostWin::SuppressAutoPlay() {
   // The main window answers this message with 1 while a disk prompt waits.

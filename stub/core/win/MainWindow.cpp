@@ -162,6 +162,7 @@ void RunMainWindow(const MainWindowSetup& setup) {
   }
   ShowWindow(window, SW_HIDE);
   if (Hooks().setMessageBoxFont) Hooks().setMessageBoxFont();
+  if (setup.firstStepAtOnce && !setup.isAgent) PostMessageA(window, WM_TIMER, kMainTimerId, 0);
 
   MSG msg;
   while (!g_stopLoop && GetMessageA(&msg, nullptr, 0, 0) > 0) {

@@ -10,6 +10,9 @@ namespace stub {
 struct MainWindowSetup {
   std::string className;  // also the single-instance key
   bool isAgent = false;   // timer: agent tick instead of the plain package run
+  // A plain run that nobody watches: its one timer step comes at once instead of a
+  // second after the window was created.
+  bool firstStepAtOnce = false;
 };
 
 // Handles other parts draw into (progress display, message boxes).

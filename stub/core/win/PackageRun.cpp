@@ -2,10 +2,12 @@
 
 #include "core/Extraction.h"
 #include "core/MainFlowHooks.h"
+#include "core/RunPacing.h"
 #include "core/TempSpace.h"
 #include "core/win/EngineLauncher.h"
 #include "core/win/ExtractionHostWin.h"
 #include "core/win/MainWindow.h"
+#include "core/win/SetupRunMode.h"
 #include "core/win/StubStartup.h"
 #include "core/win/WorkingFolderWin.h"
 #include "ui/LanguageStrings.h"
@@ -61,6 +63,7 @@ bool ConfirmTempSpace(const std::string& folder, const TGFileInfo& package) {
 
 bool RunPackage(const std::string& folder, const std::string& packagePath, const std::string& agentName,
                 bool foreground, const std::string& extraText) {
+  const SetupRunMode mode(foreground);
   const TGFileInfo package(packagePath);
   const MainWindowHandles& window = MainWindow();
   if (package.ShowActivityBar() && window.activityBar) ShowWindow(window.activityBar, SW_SHOW);
@@ -78,7 +81,7 @@ bool RunPackage(const std::string& folder, const std::string& packagePath, const
   if (!foreground || ConfirmTempSpace(extractionFolder, package)) {
     ExtractionHostWin host(LangText("Attention"), LangText("BtnText"), LangCharset());
     if (foreground && window.window) ShowWindow(window.window, SW_SHOW);
-    WaitPumping(1000);
+    PauseFor(Pause::BeforeExtraction);
     ExtractionRequest request;
     request.packagePath = packagePath;
     request.folder = extractionFolder;
@@ -86,9 +89,11 @@ bool RunPackage(const std::string& folder, const std::string& packagePath, const
     request.forcePrompt = ForcePrompt();
     request.diskPrompt = LangText("s8");
     request.progress = ProgressDriver;
+    request.unattended = !foreground;
     const ExtractionResult result = ExtractPackage(request, host);
-    WaitPumping(1000);
-    if (!result.engineEntry.empty() && result.ok) {
+    PauseFor(Pause::AfterExtraction);
+    // A stopped extraction has reported its error already and starts no engine.
+    if (!result.engineEntry.empty() && result.ok && !result.stopped) {
       EngineCommandInputs engine;
       engine.extractionFolder = extractionFolder;
       engine.engineEntry = result.engineEntry;
@@ -98,10 +103,7 @@ bool RunPackage(const std::string& folder, const std::string& packagePath, const
       engine.isAgent = OwnPackage().IsAgent() != 0;
       completed = LaunchEngine(engine, foreground, window.window).completed;
     }
-    if (!result.ok) {
-      SetStubExitCode(kSetupFailedExitCode);
-      MsgBoxError(0, LangText("s7"), LangText("Error"), LangCharset(), LangText("BtnText"));
-    }
+    if (!result.ok) ReportSetupError(LangText("s7"));
   }
   if (!alternativeFolder.empty()) DeleteTree(alternativeFolder);
   return completed;
@@ -111,12 +113,13 @@ void RunPlainPackage(HWND mainWindow) {
   KillTimer(mainWindow, kMainTimerId);
   const StubProcess& stub = CurrentStub();
   const TGFileInfo& own = OwnPackage();
+  const bool hidden = HiddenRun(stub.switches, own);
+  const SetupRunMode mode(!hidden);
   if (own.DownloadPackage()) {
     RunDownloadPackageOfStub();
   } else {
     const std::string firstVolume = stub.switches.Text("/SpanDiskFName1=");
     const std::string packagePath = firstVolume.empty() ? stub.stubPath : firstVolume;
-    const bool hidden = stub.switches.Flag("/hide") || own.Hidden();
     RunPackage(WorkingFolder(), packagePath, own.InstallAgent() ? own.ConfigField(2) : std::string(), !hidden,
                stub.switches.Tail());
   }

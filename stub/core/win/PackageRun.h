@@ -15,9 +15,11 @@ void RunPlainPackage(HWND mainWindow);
 
 // Extracts the package into folder (or into an alternative temporary folder when the
 // folder's drive lacks space), starts its engine and waits for it. agentName: write the
-// automatic-update agent copy under this name (may be empty). foreground: ask the user
-// and show the windows, else run silently. extraText: goes to the engine's command line.
-// True when the engine reported completion by removing the completion atom.
+// automatic-update agent copy under this name (may be empty). foreground: ask the user,
+// show the windows and pause between the steps; else run hidden (SetupRunMode): no
+// questions, no pauses, and an error is traced and ends the run instead of a box.
+// extraText: goes to the engine's command line. True when the engine reported
+// completion by removing the completion atom.
 bool RunPackage(const std::string& folder, const std::string& packagePath, const std::string& agentName,
                 bool foreground, const std::string& extraText);
 
@@ -30,7 +32,7 @@ bool ConfirmTempSpace(const std::string& folder, const TGFileInfo& package);
 
 // Finds the setup file in source (a URL folder or a local folder), downloading it to the
 // temporary folder when it is not a local file, checks its token against the stub's own
-// and runs it. Errors are shown in a box.
+// and runs it. Errors are reported through ReportSetupError.
 void RunDownloadPackage(const std::string& workingFolder, const std::string& source, const std::string& setupName);
 
 // Step of the plain run for a stub whose package is downloaded: the agent copy of the

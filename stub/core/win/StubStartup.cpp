@@ -6,6 +6,7 @@
 
 #include "core/InstanceControl.h"
 #include "core/MainFlowHooks.h"
+#include "core/RunPacing.h"
 #include "core/win/MainWindow.h"
 #include "core/win/WorkingFolderWin.h"
 #include "update/win/ProcessWindows.h"
@@ -26,7 +27,11 @@ std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 void RunMainWindowFor(const StubProcess& p, bool isAgent) {
   const std::int64_t sleep = p.switches.Number("/SleepX=", -1);
   if (sleep >= 0 && Hooks().setAgentTickCount) Hooks().setAgentTickCount(-sleep);
-  RunMainWindow({p.role.windowClass, isAgent});
+  MainWindowSetup setup;
+  setup.className = p.role.windowClass;
+  setup.isAgent = isAgent;
+  setup.firstStepAtOnce = RunPacing(!HiddenRun(p.switches, OwnPackage())).PauseMs(Pause::FirstStep) == 0;
+  RunMainWindow(setup);
 }
 
 // Makes the running agent's "X_" copy and starts it; true when a new copy was started.

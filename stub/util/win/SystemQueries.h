@@ -108,6 +108,10 @@ bool StartSelfDelete(bool removeFolder, bool shortNames = false);
 // milliseconds (0: ms / 10, at least 1 and at most 25). A quit message that arrives meanwhile
 // is posted again when the wait ends, for the main loop.
 void WaitPumping(unsigned ms, unsigned slice = 0);
+// Waits until the object (a process handle) is signalled, dispatching the thread's window
+// messages as they arrive, without polling. Also returns when the handle cannot be waited
+// on. A quit message is handled as in WaitPumping.
+void WaitForObjectPumping(void* handle);
 // The system's text for GetLastError(), or "Error Reading "SysUtils.SysErrorMessage(GetLastError)"".
 std::string SystemErrorText();
 

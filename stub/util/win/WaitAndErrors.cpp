@@ -43,6 +43,19 @@ void WaitPumping(unsigned ms, unsigned slice) {
   if (quit) PostQuitMessage(static_cast<int>(quitCode));  // for the main loop
 }
 
+void WaitForObjectPumping(void* handle) {
+  bool quit = false;
+  WPARAM quitCode = 0;
+  for (;;) {
+    // The quit message is taken out (and posted again at the end): left in the queue it
+    // would end every wait at once.
+    DispatchPendingMessages(quit, quitCode);
+    const DWORD woken = MsgWaitForMultipleObjects(1, &handle, FALSE, INFINITE, QS_ALLINPUT);
+    if (woken != WAIT_OBJECT_0 + 1) break;  // signalled, or the handle is no waitable one
+  }
+  if (quit) PostQuitMessage(static_cast<int>(quitCode));  // for the main loop
+}
+
 std::string SystemErrorText() {
   const DWORD error = GetLastError();
   char buffer[1024] = {};
