@@ -299,6 +299,19 @@ class TraceViewer(_HelperProgram):
         """Every trace line received so far, without line ends."""
         return [line.rstrip("\r") for line in self.text().split("\n") if line != ""] if self.text() else []
 
+    def timed_lines(self):
+        """Every complete trace line received so far as (milliseconds, text): the time its
+        first piece reached the viewer, on the viewer's clock; empty lines left out."""
+        timed = Path(str(self.out_file) + ".timed")
+        if not timed.exists():
+            return []
+        out = []
+        for line in timed.read_bytes().decode("latin-1").split("\n"):
+            ms, _, text = line.partition("\t")
+            if text:
+                out.append((float(ms), text))
+        return out
+
     def wait_for(self, fragment, timeout=10):
         """Waits until a trace line contains fragment; returns that line."""
         deadline = time.time() + timeout

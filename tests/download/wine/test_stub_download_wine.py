@@ -1,7 +1,8 @@
 """The stub that downloads its setup file first, under wine, end to end: from Python's
 http.server, from a folder next to the stub, a token mismatch, nginx's 404 page, the
 question before downloading, abort by closing the window, a short transfer, and the
-automatic-update agent copy."""
+automatic-update agent copy. A refused or failed setup file shows an error box in a
+visible run; a hidden run writes the box's text to the trace and ends with exit code 1."""
 import unittest
 from pathlib import Path
 
@@ -57,16 +58,44 @@ class StubDownloadTest(tp.StubTest):
     def test_wrong_token_and_error_page_are_refused(self):
         self.setup_file(token="another-token")
         with httpservers.StaticServer(self.www) as static, httpservers.Nginx(self.www) as nginx:
-            cases = (("token mismatch", static.url().rstrip("/"), "Bad Secret Token!"),
+            not_found = f"404 File Not Found...</B><P><P>URL:  {nginx.url('missing')}/setup.exe."
+            cases = (("token mismatch", static.url().rstrip("/"), "Bad Secret Token!", "Bad Secret Token!"),
                      ("nginx 404 page", nginx.url("missing"),
-                      f"404 File Not Found...\\n\\nURL:  {nginx.url('missing')}/setup.exe."))
-            for name, url, text in cases:
-                with self.subTest(name):
-                    stub = self.h.start_stub(self.stub(url), "/hide")
+                      f"404 File Not Found...\\n\\nURL:  {nginx.url('missing')}/setup.exe.", not_found))
+            for name, url, text, traced in cases:
+                with self.subTest(name, run="visible"):
+                    stub = self.h.start_stub(self.stub(url), "")
                     box, _ = self.h.wait_for_box("Error", text, timeout=60)
                     self.h.key(box, "Return")
                     self.assertEqual(stub.wait(60), 1)
                     self.assertFalse(self.report.exists())
+                with self.subTest(name, run="hidden"):
+                    self.assert_hidden_run_fails(self.stub(url), traced)
+
+    def test_failed_download_ends_a_hidden_run(self):
+        self.setup_file()
+        target = self.temp / "setup.exe"
+        with httpservers.OddServer(self.www) as server:
+            for case, url, traced in (
+                    ("short transfer", server.url("drop"), "setup.exe --- Error downloading file"),
+                    ("closed port", f"http://127.0.0.1:{httpservers.free_port()}",
+                     "Unable to open Internet Connection: http://127.0.0.1:")):
+                with self.subTest(case):
+                    target.write_bytes(b"an earlier setup file")
+                    self.assert_hidden_run_fails(self.stub(url), traced)
+                    self.assertEqual(target.read_bytes(), b"an earlier setup file")
+        target.unlink()
+
+    def assert_hidden_run_fails(self, exe, traced):
+        """A hidden run of the stub ends with exit code 1 and one error line in its trace,
+        without a box and without starting the engine."""
+        with self.h.trace_viewer() as viewer:
+            code = self.h.run_stub(exe, "/hide", timeout=120)
+        errors = [line for line in viewer.lines() if " Error: " in line]
+        self.assertEqual(code, 1, viewer.lines())
+        self.assertEqual(len(errors), 1, viewer.lines())
+        self.assertIn(traced, errors[0])
+        self.assertFalse(self.report.exists())
 
     def test_declined_download_question_downloads_nothing(self):
         self.setup_file()

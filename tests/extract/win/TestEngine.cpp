@@ -9,6 +9,8 @@
 //                     the thread id passed as "/TH_ID=_<id>"), reporting completion
 //   dialog_ms=N       leave a window of class ".SDialog_Class_Name._<id>" behind for N ms:
 //                     a second copy of the engine shows it and outlives this one
+//   trace=1           send the lines "testengine: start" (first thing) and "testengine:
+//                     exit N" (last thing) to the trace viewer, as the stub sends its own
 //
 // Report lines (tab-separated): "cmdline", "cwd", "folder", "show" (the show state the
 // stub asked for, -1 for none), "atom" (1 when the completion atom exists at start), and
@@ -73,6 +75,17 @@ std::string StubThreadId(const std::string& commandLine) {
   return commandLine.substr(at + 8, end - at - 8);
 }
 
+// One line to the trace viewer (a window of class ".BDebug."), the way the stub sends
+// its trace: the text in a global atom, with the registered message ".B_DebugMsg.".
+void TraceToViewer(const std::string& text) {
+  HWND viewer = FindWindowA(".BDebug.", nullptr);
+  if (!viewer) return;
+  const ATOM atom = GlobalAddAtomA((text + "\n").c_str());
+  if (atom == 0) return;
+  SendMessageA(viewer, RegisterWindowMessageA(".B_DebugMsg."), 1, static_cast<LPARAM>(atom));
+  GlobalDeleteAtom(atom);
+}
+
 LRESULT CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_TIMER) DestroyWindow(window);
   if (message == WM_DESTROY) PostQuitMessage(0);
@@ -103,6 +116,8 @@ int main(int argc, char** argv) {
 
   const std::string folder = OwnFolder();
   const std::string config = testprog::ReadWholeFile(folder + "engine.cfg");
+  const bool trace = Setting(config, "trace") == "1";
+  if (trace) TraceToViewer("testengine: start");
   const std::string commandLine = GetCommandLineA();
   const std::string threadId = StubThreadId(commandLine);
   const std::string atomName = "AutoUpdateAtomTokenByBrisel_" + threadId;
@@ -149,5 +164,7 @@ int main(int argc, char** argv) {
   }
   const int sleepMs = std::atoi(Setting(config, "sleep_ms").c_str());
   if (sleepMs > 0) Sleep(static_cast<DWORD>(sleepMs));
-  return std::atoi(Setting(config, "exit").c_str());
+  const int exitCode = std::atoi(Setting(config, "exit").c_str());
+  if (trace) TraceToViewer("testengine: exit " + std::to_string(exitCode));
+  return exitCode;
 }

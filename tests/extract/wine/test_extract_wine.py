@@ -1,7 +1,8 @@
 """The stub runs its package end to end under wine: extraction with dates, the engine's
 command line, exit code and window state, the completion atom and the shortcuts, the
 engine's dialog window, the temp-space question, damaged packages, hostile record
-names, appended records and the one write-error box."""
+names, appended records and the one write-error box. Errors show a box in a visible run
+and end a hidden run with a trace line and exit code 1."""
 import os
 import time
 import unittest
@@ -90,6 +91,8 @@ class ExtractTest(tp.StubTest):
         code, trace = self.run_hidden(exe)
         self.assertEqual(code, 1, trace)
         self.assertTrue(any(" Engine not started: " in line for line in trace), trace)
+        self.assertTrue(any(" Error: " in line and "Unable to start the setup program!" in line for line in trace),
+                        trace)
         stub = self.h.start_stub(exe, "")
         box, _ = self.h.wait_for_box("Error", "Unable to start the setup program!", timeout=60)
         self.h.key(box, "Return")
@@ -171,9 +174,17 @@ class ExtractTest(tp.StubTest):
         w.append_package(small, records=[("|a.txt|0|", b"x")], checksum=777)  # a wrong checksum
         large = w.append_package(self.h.copy_stub(self.work / "large.exe"), raw_records=engine_records + [bytes(damaged)])
         for name, exe, args in (("small package", self.h.copy_stub(self.work / "setup.exe"),
-                                 "/hide /SpanDiskFName1=" + w.windows_path(small)),
-                                ("damaged record", large, "/hide")):
-            with self.subTest(name):
+                                 "/SpanDiskFName1=" + w.windows_path(small)),
+                                ("damaged record", large, "")):
+            with self.subTest(name, run="hidden"):
+                # Nobody would answer a box: the run ends with the box's text in the trace.
+                code, trace = self.run_hidden(exe, ("/hide " + args).strip())
+                self.assertEqual(code, 1, trace)
+                errors = [line for line in trace if " Error: " in line]
+                self.assertEqual(len(errors), 1, trace)
+                self.assertIn(" Error: Bad CRC!<P>This indicates that your setup file might be corrupted", errors[0])
+                self.assertFalse(self.report.exists(), "no engine starts")
+            with self.subTest(name, run="visible"):
                 stub = self.h.start_stub(exe, args)
                 box, _ = self.h.wait_for_box("Error", "Bad CRC!")
                 if name == "damaged record":
@@ -212,13 +223,27 @@ class ExtractTest(tp.StubTest):
         (files / "two.bin").write_bytes(os.urandom(400_000))
         exe = tp.build(self.h, files, self.work / "setup.exe", "--engine", "testengine.exe")
         tp.set_space_required(exe, 0)
+        temp = {"TEMP": "X:\\", "TMP": "X:\\"}
         with self.h.small_filesystem(self.work / "xdrive", 700 * 1024) as small, self.h.drive("X", small):
-            stub = self.h.start_stub(exe, "/hide", windows_env={"TEMP": "X:\\", "TMP": "X:\\"})
-            box, text = self.h.wait_for_box("Error", "Unable to save Extracted File!")
-            self.assertIn("Data Size: \t400000 Bytes", text)
-            self.h.key(box, "Return")
-            self.assertEqual(stub.wait(90), 2, "extraction goes on and the engine runs")
-            self.assertEqual(self.h.window_texts("Error"), [], "one box only")
+            with self.subTest(run="visible"):
+                stub = self.h.start_stub(exe, "", windows_env=temp)
+                box, text = self.h.wait_for_box("Error", "Unable to save Extracted File!")
+                self.assertIn("Data Size: \t400000 Bytes", text)
+                self.h.key(box, "Return")
+                self.assertEqual(stub.wait(90), 2, "extraction goes on and the engine runs")
+                self.assertEqual(self.h.window_texts("Error"), [], "one box only")
+            self.report.unlink(missing_ok=True)
+            with self.subTest(run="hidden"):
+                with self.h.trace_viewer() as viewer:
+                    code = self.h.run_stub(exe, "/hide", timeout=90, windows_env=temp)
+                trace = viewer.lines()
+                self.assertEqual(code, 1, "the run ends at the error")
+                errors = [line for line in trace if " Error: " in line]
+                self.assertEqual(len(errors), 1, trace)
+                self.assertIn("<P><P>Unable to save Extracted File!<P><P>", errors[0])
+                self.assertIn("Data Size: <T>400000 Bytes", errors[0])
+                self.assertFalse(self.report.exists(), "no engine starts")
+                self.assertEqual(list(small.iterdir()), [], "the working folder is removed")
 
 
 if __name__ == "__main__":

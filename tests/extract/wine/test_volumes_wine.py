@@ -1,7 +1,8 @@
 """Packages split over three volumes under wine: volumes that are present, the
 "ForcePrompt" registry value, disks changed in a drive (a wine drive letter mapped to
 one folder per disk) with the stub running from its temporary copy, and a cancelled
-disk prompt."""
+disk prompt. A hidden run asks for no disk: it takes the volumes that are there, and a
+missing one ends it with the prompt's text in the trace and exit code 1."""
 import os
 import shutil
 import unittest
@@ -56,12 +57,20 @@ class VolumeTest(tp.StubTest):
         self.report.unlink()
         self.h.reg_add(SPAN_KEY, "ForcePrompt", "1")
         try:
-            stub = self.h.start_stub(exe, "/hide")
-            self.answer_prompts([2, 3])
-            self.assertEqual(stub.wait(120), 9)
+            with self.subTest(run="visible"):
+                stub = self.h.start_stub(exe, "")
+                self.answer_prompts([2, 3])
+                self.assertEqual(stub.wait(120), 9)
+                self.assert_engine_found_every_file()
+            self.report.unlink(missing_ok=True)
+            with self.subTest(run="hidden"):
+                # Nobody answers a prompt: the present volumes are taken as they are.
+                with self.h.trace_viewer() as viewer:
+                    self.assertEqual(self.h.run_stub(exe, "/hide", timeout=120), 9)
+                self.assertEqual([line for line in viewer.lines() if " Error: " in line], [])
+                self.assert_engine_found_every_file()
         finally:
             self.h.reg_delete(SPAN_KEY, "ForcePrompt")
-        self.assert_engine_found_every_file()
 
     def test_disks_changed_in_a_drive_while_the_temporary_copy_runs(self):
         disks = [self.work / f"disk{n}" for n in (1, 2, 3)]
@@ -79,26 +88,49 @@ class VolumeTest(tp.StubTest):
             link.unlink()
             link.symlink_to(disks[number - 1])
 
-        with self.h.drive("D", disks[0]):
+        with self.subTest(run="hidden"), self.h.drive("D", disks[0]), self.h.trace_viewer() as viewer:
+            # The copy cannot ask for disk 2: it ends with the prompt's text in its trace.
             self.assertEqual(self.h.run_raw('"D:\\setup.exe" /hide', timeout=60), 0)
+            error = viewer.wait_for(" Error: ", timeout=120)
+            self.assertIn("Please insert <B>DISK #2</B> and press OK to continue", error)
+            self.assertEqual(self.h.window_texts("Attention"), [], "no prompt")
+            self.assertFalse(self.report.exists(), "no engine starts")
+            # The copy ends and its batch removes it and the working folder, which the
+            # visible run makes again.
+            self.assertTrue(self.h.wait_until(
+                lambda: any("STUB END" in line and "SpanCdLvl=2" in line for line in viewer.lines()), timeout=60))
+            working = self.h.prefix / "drive_c/users/root/Temp" / f"SETUP_{tp.dos_date(exe) & 0xFFFF}"
+            self.h.wait_until(lambda: not working.exists(), timeout=60)
+        self.h.kill_programs_in("C:\\users\\root\\Temp")  # whatever is left of the copy
+
+        with self.subTest(run="visible"), self.h.drive("D", disks[0]):
+            self.assertEqual(self.h.run_raw('"D:\\setup.exe"', timeout=60), 0)
             self.answer_prompts([2, 3], change_disk)
             self.assertTrue(self.h.wait_until(self.report.exists, timeout=120))
-        report = self.assert_engine_found_every_file()
-        command = report["cmdline"]
-        self.assertNotIn("/SpanCdLvl=", command)
-        self.assertNotIn("/SpanDiskFName1=", command)
-        self.assertIn('/OriginExe="D:\\setup.exe"', command)
-        self.assertEqual(command.count("/OriginExe="), 1)
+            report = self.assert_engine_found_every_file()
+            command = report["cmdline"]
+            self.assertNotIn("/SpanCdLvl=", command)
+            self.assertNotIn("/SpanDiskFName1=", command)
+            self.assertIn('/OriginExe="D:\\setup.exe"', command)
+            self.assertEqual(command.count("/OriginExe="), 1)
 
     def test_cancelled_disk_prompt_starts_nothing(self):
         exe = self.build(self.work / "disk")
         (self.work / "disk" / "setup.exe.002").unlink()
-        stub = self.h.start_stub(exe, "/hide")
-        box, _ = self.h.wait_for_box("Attention", "DISK #2", timeout=120)
-        self.h.key(box, "Escape")
-        self.assertEqual(stub.wait(60), 0)
-        self.assertFalse(self.report.exists())
-        self.assertEqual(self.h.window_texts("Error"), [], "no further message")
+        with self.subTest(run="visible"):
+            stub = self.h.start_stub(exe, "")
+            box, _ = self.h.wait_for_box("Attention", "DISK #2", timeout=120)
+            self.h.key(box, "Escape")
+            self.assertEqual(stub.wait(60), 0)
+            self.assertFalse(self.report.exists())
+            self.assertEqual(self.h.window_texts("Error"), [], "no further message")
+        with self.subTest(run="hidden"):
+            with self.h.trace_viewer() as viewer:
+                self.assertEqual(self.h.run_stub(exe, "/hide", timeout=120), 1)
+            errors = [line for line in viewer.lines() if " Error: " in line]
+            self.assertEqual(len(errors), 1, viewer.lines())
+            self.assertIn("Please insert <B>DISK #2</B> and press OK to continue", errors[0])
+            self.assertFalse(self.report.exists())
 
 
 if __name__ == "__main__":
