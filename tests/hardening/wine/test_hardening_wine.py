@@ -24,22 +24,24 @@ PROBE_EXE = "tests/sysquery/sysquery_probe.exe"
 NUMBERS = range(10000, 100001)  # every number the alternative extraction folder can carry
 
 
-def snapshot(*folders):
-    """What lies below the folders: relative path -> file size and content hash, link
-    target, or "folder"."""
+def snapshot(*paths):
+    """What lies at and below the paths: path -> file size and content hash, link target,
+    or "folder"."""
     seen = {}
-    for folder in folders:
-        folder = Path(folder)
-        for root, dirs, files in os.walk(folder):
+
+    def note(path):
+        if path.is_symlink():
+            seen[str(path)] = "link to " + os.readlink(path)
+        elif path.is_dir():
+            seen[str(path)] = "folder"
+        elif path.exists():
+            seen[str(path)] = (path.stat().st_size, hashlib.sha256(path.read_bytes()).hexdigest())
+
+    for top in map(Path, paths):
+        note(top)
+        for root, dirs, files in os.walk(top):
             for name in dirs + files:
-                path = Path(root) / name
-                key = str(path)
-                if path.is_symlink():
-                    seen[key] = "link to " + os.readlink(path)
-                elif path.is_dir():
-                    seen[key] = "folder"
-                else:
-                    seen[key] = (path.stat().st_size, hashlib.sha256(path.read_bytes()).hexdigest())
+                note(Path(root) / name)
     return seen
 
 
@@ -109,7 +111,7 @@ class HardeningTest(tp.StubTest):
                 with self.subTest(case):
                     exe = self.download_stub(downloads, server.url().rstrip("/"), token=token)
                     self.plant(downloads, *dlls)
-                    before = snapshot(self.temp)
+                    before = snapshot(self.temp, downloads)
                     with self.native_first(*dlls):
                         stub = self.h.start_stub(exe, "/hide")
                         # Until the stub ends or shows its box, or a planted DLL reports in.
@@ -125,7 +127,8 @@ class HardeningTest(tp.StubTest):
                         # WinINet, the progress bar and the engine: the real DLLs did the work.
                         self.assertIn("testengine.exe", tp.Report(self.report).files)
                     self.assertEqual(self.loaded(downloads), [], f"{case}: a planted DLL was loaded")
-                    self.assertEqual(snapshot(self.temp), before, "the temporary folder is as it was")
+                    self.assertEqual(snapshot(self.temp, downloads), before,
+                                     "the temporary and the download folder are as they were")
 
     def test_shell_folder_lookup_loads_no_planted_shfolder(self):
         folder = self.work / "downloads"
@@ -133,11 +136,13 @@ class HardeningTest(tp.StubTest):
         probe = folder / "probe.exe"
         shutil.copyfile(self.h.program(PROBE_EXE), probe)
         self.plant(folder, "shfolder.dll")
+        before = snapshot(folder)
         with self.native_first("shfolder.dll"):
             code, out = self.h.run_capture(probe, ["special", "<UserDir>"])
         self.assertEqual(code, 0)
-        self.assertIn("<UserDir>=C:\\users\\", out, "the real look-up answered")
         self.assertEqual(self.loaded(folder), [])
+        self.assertIn("<UserDir>=C:\\users\\", out, "the real look-up answered")
+        self.assertEqual(snapshot(folder), before)
 
     # ---- the agent copy of a signed download stub
 
@@ -168,13 +173,14 @@ class HardeningTest(tp.StubTest):
                                      "myagent.exe")
             end = self.sign_nested(exe, 12000)
             signed = exe.read_bytes()
+            before = snapshot(self.temp, exe.parent)
             self.assertEqual(self.h.run_stub(exe, "/hide", timeout=120), 8)
+        self.assertEqual(snapshot(self.temp, exe.parent), before, "no copy is left anywhere else")
         agent = bytearray(signed[:end])
         agent[-5] = 1  # the trailer's IsAgent
         report = tp.Report(self.report)
         self.assertEqual(report.files["myagent.exe"][::2], (len(agent), tp.fnv1a(bytes(agent))),
                          "the copy ends at the package's end and is marked as agent")
-        self.assertEqual(exe.read_bytes(), signed, "the stub itself is untouched")
 
     # ---- the alternative extraction folder
 
@@ -208,6 +214,7 @@ class HardeningTest(tp.StubTest):
                 self.assertRegex(tp.Report(self.report)["folder"], r"^X:\\SETUP_\d+\\$",
                                  "the engine runs from the usual working folder")
                 self.assertEqual(snapshot(outside), before, "nothing was changed through a link")
+                self.assertEqual(os.listdir(small), [], "the working folder is removed afterwards")
                 names = os.listdir(c_temp)
                 self.assertEqual(len(names), len(NUMBERS), "no taken folder was deleted or added")
                 if not case.startswith("links"):
@@ -243,6 +250,8 @@ class HardeningTest(tp.StubTest):
         shutil.copyfile(self.h.program(tp.ENGINE_EXE), self.work / "John.exe")
         (self.work / "engine.cfg").write_text(f"report={w.windows_path(planted_report)}\r\nexit=66\r\n")
         windows_temp = w.windows_path(temp) + "\\"
+        before = snapshot(self.work / "stub")
+        planted = snapshot(self.work / "John.exe", self.work / "engine.cfg")
         code = self.h.run_stub(exe, "/hide /x=1", timeout=120, windows_env={"TEMP": windows_temp, "TMP": windows_temp})
         self.assertFalse(planted_report.exists(), "the planted program ran")
         self.assertEqual(code, 5)
@@ -252,6 +261,8 @@ class HardeningTest(tp.StubTest):
         self.assertRegex(report["cmdline"], r'^"' + folder.replace("\\", "\\\\") +
                          r'testengine.exe" /hide /x=1 /from=package /TH_ID=_\d+ /OriginExe="')
         self.assertEqual(os.listdir(temp), [], "the working folder is removed afterwards")
+        self.assertEqual(snapshot(self.work / "stub"), before)
+        self.assertEqual(snapshot(self.work / "John.exe", self.work / "engine.cfg"), planted)
 
 
 if __name__ == "__main__":
