@@ -5,23 +5,36 @@
 #   pkgstub    the setup program: entry (core/win/WinMain.cpp) + stub_win + stub_portable
 #              + resources (icon "MainIcon", VERSIONINFO, manifest). One PE32 GUI i386
 #              file; zlib and the C/C++ run-times are linked statically, so it imports
-#              system DLLs only.
+#              system DLLs only, and of those only Windows' known DLLs: every other DLL
+#              (WinINet, version, common controls, rich edit, ...) is bound at run time
+#              from the system folder (util/win/SystemLibrary.h).
 #
-#   keb_add_win_program(NAME SOURCES... [LIBS libs...] [CONSOLE])
+#   keb_add_win_program(NAME SOURCES... [LIBS libs...] [CONSOLE] [KNOWN_DLLS_ONLY])
 #              a small Windows program for the wine tests, linked the same way
 #              (statically, GUI subsystem unless CONSOLE). Output: <binary dir>/NAME.exe.
+#              KNOWN_DLLS_ONLY links none of the other system DLLs, so that a direct
+#              call into one of them fails to link.
 
 set(PKGSTUB_VERSION 1.0.0.1)
 string(REPLACE "." "," PKGSTUB_VERSION_COMMAS ${PKGSTUB_VERSION})
 set(PKGSTUB_VERSION_DOTS ${PKGSTUB_VERSION})
 
-# System DLLs the binding uses (all ship with Windows).
-set(KEB_WIN_SYSTEM_LIBS comctl32 gdi32 user32 kernel32 advapi32 shell32 version psapi wininet)
+# System DLLs the binding links directly: Windows' known DLLs, which are always loaded
+# from the system folder.
+set(KEB_WIN_SYSTEM_LIBS gdi32 user32 kernel32 advapi32 shell32)
 
 function(keb_add_win_program name)
-  cmake_parse_arguments(ARG "CONSOLE" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "CONSOLE;KNOWN_DLLS_ONLY" "" "SOURCES;LIBS" ${ARGN})
+  # (Set here: the function is called from other folders, which do not see this one's
+  # variables.)
+  set(known_dlls gdi32 user32 kernel32 advapi32 shell32)
+  # Further system DLLs the test programs may call directly.
+  set(test_program_dlls comctl32 version psapi wininet)
   add_executable(${name} ${ARG_SOURCES} ${ARG_UNPARSED_ARGUMENTS})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} ${KEB_WIN_SYSTEM_LIBS})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} ${known_dlls})
+  if(NOT ARG_KNOWN_DLLS_ONLY)
+    target_link_libraries(${name} PRIVATE ${test_program_dlls})
+  endif()
   target_link_options(${name} PRIVATE -static)
   if(NOT ARG_CONSOLE)
     target_link_options(${name} PRIVATE -mwindows)
@@ -75,7 +88,7 @@ set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/pkgstub.rc PROPERTIES
 
 keb_add_win_program(pkgstub
   SOURCES core/win/WinMain.cpp core/win/StubRuntime.cpp ${CMAKE_CURRENT_BINARY_DIR}/pkgstub.rc ${PKGSTUB_ICON}
-  LIBS stub_win)
+  LIBS stub_win KNOWN_DLLS_ONLY)
 # A setup program ships without debug symbols and without unreferenced sections.
 target_compile_options(pkgstub PRIVATE ${KEB_STUB_SIZE_FLAGS})
 target_link_options(pkgstub PRIVATE -s -Wl,--gc-sections)

@@ -20,11 +20,16 @@ std::string RemoveFirstSwitch(const std::string& command, const std::string& nam
   return command.substr(0, at) + (next == std::string::npos ? std::string() : command.substr(next));
 }
 
+std::string QuotedProgramPath(const std::string& path) {
+  if (path.find_first_of(" \t") == std::string::npos) return path;
+  return "\"" + path + "\"";
+}
+
 std::string EngineCommandLine(const EngineCommandInputs& in) {
   const EngineProgram engine = SplitEngineEntry(in.engineEntry, in.extraText);
   std::string folder = in.extractionFolder;
   while (!folder.empty() && folder.back() == '\\') folder.pop_back();
-  std::string command = folder + "\\" + engine.program;
+  std::string command = QuotedProgramPath(folder + "\\" + engine.program);
   if (!engine.extraText.empty()) command += " " + engine.extraText;
   command += " /TH_ID=_" + std::to_string(in.threadId);
   if (AsciiFindNoCase(command, "/OriginExe=") == std::string::npos) command += " /OriginExe=\"" + in.stubPath + "\"";

@@ -28,11 +28,17 @@ struct EngineProgram {
 // entry is the program.
 EngineProgram SplitEngineEntry(const std::string& entry, const std::string& extraText);
 
-// folder with one trailing backslash + program [+ " " + extra text] + " /TH_ID=_<tid>"
+// folder with one trailing backslash + program (that path in double quotes when it holds a
+// blank, see QuotedProgramPath) [+ " " + extra text] + " /TH_ID=_<tid>"
 // [+ " /OriginExe=\"<stub>\"" when no "/OriginExe=" is present] [+ " /AutoUpdateProg"],
 // then the first "/SpanCdLvl=" and the first "/SpanDiskFName1=" each removed up to the
 // next "/".
 std::string EngineCommandLine(const EngineCommandInputs& in);
+
+// The program path as the first item of a command line: in double quotes when it holds a
+// blank or a tab, so that Windows cannot read "C:\Users\John Smith\...\setup.exe" as the
+// program "C:\Users\John.exe" followed by arguments; otherwise as it is.
+std::string QuotedProgramPath(const std::string& path);
 
 // Deletes, from the first occurrence of the switch (without regard to case), the
 // characters up to but not including the next "/" (or to the end).

@@ -44,4 +44,26 @@ std::string AlternativeExtractionFolder(const std::string& root, int number) {
   return root + "_" + std::to_string(number);
 }
 
+int NextAlternativeNumber(int number) {
+  return number >= kAlternativeNumberLow && number < kAlternativeNumberHigh ? number + 1 : kAlternativeNumberLow;
+}
+
+std::string CreateAlternativeFolder(const std::string& root, int firstNumber,
+                                    const std::function<FolderCreation(const std::string& folder)>& create) {
+  int number = firstNumber;
+  for (int attempt = 0; attempt < kAlternativeFolderAttempts; ++attempt) {
+    const std::string folder = AlternativeExtractionFolder(root, number);
+    switch (create(folder)) {
+      case FolderCreation::Created:
+        return folder;
+      case FolderCreation::NameTaken:
+        number = NextAlternativeNumber(number);
+        break;
+      case FolderCreation::Failed:
+        return std::string();
+    }
+  }
+  return std::string();
+}
+
 }  // namespace stub

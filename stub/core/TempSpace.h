@@ -33,4 +33,21 @@ std::string AlternativeExtractionFolder(const std::string& root, int number);
 constexpr int kAlternativeNumberLow = 10000;
 constexpr int kAlternativeNumberHigh = 100000;
 
+// The number tried after `number` for the alternative extraction folder: the next one,
+// kAlternativeNumberLow after kAlternativeNumberHigh (and for any number outside the range).
+int NextAlternativeNumber(int number);
+
+// What an exclusive folder creation did: made a new folder, found the name taken (by a
+// folder, file or link of whoever made it), or failed otherwise.
+enum class FolderCreation { Created, NameTaken, Failed };
+// Names tried at most before the alternative extraction folder is given up.
+constexpr int kAlternativeFolderAttempts = 100;
+// Creates the alternative extraction folder exclusively: AlternativeExtractionFolder(root,
+// n) for n = firstNumber and the numbers after it (NextAlternativeNumber), until `create`
+// makes one. A taken name belongs to someone else and is skipped, never used or deleted;
+// any other failure, or kAlternativeFolderAttempts taken names, gives up. Returns the
+// folder this run created, or empty.
+std::string CreateAlternativeFolder(const std::string& root, int firstNumber,
+                                    const std::function<FolderCreation(const std::string& folder)>& create);
+
 }  // namespace stub

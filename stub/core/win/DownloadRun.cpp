@@ -1,8 +1,7 @@
 // The plain run of a stub whose setup file is downloaded (or found next to it) first.
 #include "core/MainFlowHooks.h"
 #include "core/PackageFile.h"
-#include "core/PackageFormat.h"
-#include "core/PackageReader.h"
+#include "core/StubAgentCopy.h"
 #include "core/win/MainWindow.h"
 #include "core/win/PackageRun.h"
 #include "core/win/SetupRunMode.h"
@@ -24,21 +23,15 @@ namespace stub {
 
 namespace {
 
-constexpr std::size_t kMaxSignature = 10000;  // a code signature cut off the agent copy
-inline const char* kCancelled = "!";          // the user declined: no message
+inline const char* kCancelled = "!";  // the user declined: no message
 
-// The stub itself marked as agent: cut at its end pointer when a signature (shorter than
-// 10,000 bytes) follows the package, with the trailer's IsAgent byte (5 from the end) set.
+// The stub itself, cut at the end of its package and marked as agent, as working folder
+// + agent name with the stub's file date.
 void WriteStubAgentCopy(const std::string& agentName) {
   const std::string stubPath = OwnExecutablePath();
   pkg::PackageFile file(stubPath);
-  if (!file.IsOpen() || file.Size() > 0x7FFFFFFF) return;
-  std::string bytes(static_cast<std::size_t>(file.Size()), '\0');
-  if (!file.ReadExact(0, &bytes[0], bytes.size())) return;
-  const std::uint64_t end = pkg::ReadOverlayEndPointer(file) & 0xFFFFFFFFu;
-  if (end > 0 && end < bytes.size() && bytes.size() - end < kMaxSignature) bytes.resize(static_cast<std::size_t>(end));
-  if (bytes.size() < pkg::kTrailerSize) return;
-  bytes[bytes.size() - 5] = 1;
+  const std::string bytes = StubAgentCopyBytes(file);
+  if (bytes.empty()) return;
   const std::string path = WorkingFolder() + "\\" + FileNamePart(agentName);
   WriteFileData(path, bytes.data(), bytes.size(), FileDosDateTime(stubPath), false);
 }

@@ -7,6 +7,7 @@
 #include "core/win/WorkingFolderWin.h"
 #include "update/DownloadAbort.h"
 #include "util/DebugLog.h"
+#include "util/win/SystemLibrary.h"
 
 namespace stub {
 
@@ -126,6 +127,17 @@ RECT CentredInWorkArea() {
   return r;
 }
 
+// Registers the progress bar classes. The common controls are no known DLL: they are
+// bound at run time from the system folder (or the side-by-side version the manifest
+// names) and stay loaded for the windows that use them.
+void InitProgressControls() {
+  using InitCommonControlsExFn = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
+  static const auto init =
+      ModuleFunction<InitCommonControlsExFn>(LoadSystemLibrary("comctl32.dll"), "InitCommonControlsEx");
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_PROGRESS_CLASS};
+  if (init) init(&controls);
+}
+
 }  // namespace
 
 const MainWindowHandles& MainWindow() { return g_handles; }
@@ -133,8 +145,7 @@ const MainWindowHandles& MainWindow() { return g_handles; }
 void RunMainWindow(const MainWindowSetup& setup) {
   g_isAgent = setup.isAgent;
   g_stopLoop = false;
-  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_PROGRESS_CLASS};
-  InitCommonControlsEx(&controls);
+  InitProgressControls();
 
   HINSTANCE instance = GetModuleHandleA(nullptr);
   WNDCLASSEXA wc{};

@@ -28,8 +28,16 @@ double RequiredSpace(const std::string& folder, const TGFileInfo& package) {
   return package.RequiredSpace(folder, [](const std::string& root) { return ClusterSize(root); });
 }
 
-// An extraction folder on the fixed drive C, D or E with the most free space, made fresh;
-// empty when there is no such drive.
+// Creates folder only when nothing has that name yet.
+FolderCreation CreateFolderExclusively(const std::string& folder) {
+  if (CreateDirectoryA(folder.c_str(), nullptr)) return FolderCreation::Created;
+  return GetLastError() == ERROR_ALREADY_EXISTS ? FolderCreation::NameTaken : FolderCreation::Failed;
+}
+
+// A new extraction folder on the fixed drive C, D or E with the most free space; empty
+// when there is no such drive or no new folder could be made there. Its guessable name
+// may have been taken by another user of the machine: such a folder is skipped, never
+// used or deleted.
 std::string MakeAlternativeFolder() {
   std::vector<DriveSpace> drives;
   for (char letter : {'C', 'D', 'E'}) {
@@ -41,9 +49,7 @@ std::string MakeAlternativeFolder() {
   const std::string root = AlternativeTempRoot(letter, FolderExists(std::string(1, letter) + ":\\TEMP"));
   const int span = kAlternativeNumberHigh - kAlternativeNumberLow + 1;
   const int number = kAlternativeNumberLow + static_cast<int>((GetTickCount() ^ GetCurrentProcessId()) % span);
-  const std::string folder = AlternativeExtractionFolder(root, number);
-  if (FolderExists(folder)) DeleteTree(folder);
-  return CreateFolder(folder) ? folder : std::string();
+  return CreateAlternativeFolder(root, number, CreateFolderExclusively);
 }
 
 bool ForcePrompt() { return ReadRegistryString(kSpanDiskKey, "ForcePrompt", "0") == "1"; }

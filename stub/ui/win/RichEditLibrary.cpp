@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "util/win/SystemLibrary.h"
+
 namespace {
 
 HMODULE g_kept = nullptr;  // the process's first load, released at exit
@@ -21,9 +23,9 @@ bool LibraryHidden() {
 
 RichEditLibrary::RichEditLibrary() {
   if (LibraryHidden()) return;
-  m_module = LoadLibraryA("RICHED32.DLL");
+  m_module = stub::LoadSystemLibrary("riched32.dll");
   if (m_module && !g_kept) {
-    g_kept = LoadLibraryA("RICHED32.DLL");
+    g_kept = stub::LoadSystemLibrary("riched32.dll");
     std::atexit(ReleaseKept);
   }
 }

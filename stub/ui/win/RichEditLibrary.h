@@ -1,4 +1,4 @@
-// Loads "RICHED32.DLL", which provides the "RICHEDIT" control class. The first successful
+// Loads "RICHED32.DLL" from the system folder, which provides the "RICHEDIT" control class. The first successful
 // load of the process stays in force until exit; each object releases its own load.
 #pragma once
 #include <windows.h>

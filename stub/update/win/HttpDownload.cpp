@@ -56,7 +56,7 @@ std::string LastResponseText() {
   DWORD error = 0;
   char buffer[1024] = {};
   DWORD length = sizeof buffer;
-  if (!InternetGetLastResponseInfoA(&error, buffer, &length)) return std::string();
+  if (!InetGetLastResponseInfo(&error, buffer, &length)) return std::string();
   return std::string(buffer, length < sizeof buffer ? length : sizeof buffer - 1);
 }
 
@@ -69,7 +69,7 @@ void SetTimeouts(HINTERNET handle) {
                                   INTERNET_OPTION_RECEIVE_TIMEOUT, INTERNET_OPTION_DATA_SEND_TIMEOUT,
                                   INTERNET_OPTION_DATA_RECEIVE_TIMEOUT};
   DWORD value = kHttpTimeoutMs;
-  for (DWORD option : options) InternetSetOptionA(handle, option, &value, sizeof value);
+  for (DWORD option : options) InetSetOption(handle, option, &value, sizeof value);
 }
 
 // Asks the server for the URL once, so that a dial-up or proxy connection exists before
@@ -84,16 +84,14 @@ void PrimeConnection(const std::string& url) {
   parts.dwHostNameLength = sizeof host;
   parts.lpszUrlPath = path.data();
   parts.dwUrlPathLength = static_cast<DWORD>(path.size());
-  if (!InternetCrackUrlA(url.c_str(), 0, 0, &parts)) return;
+  if (!InetCrackUrl(url.c_str(), &parts)) return;
   const DWORD secure = parts.nScheme == INTERNET_SCHEME_HTTPS ? INTERNET_FLAG_SECURE : 0;
   InetHandle internet(InetOpen(kPrimingAgent));
   if (!internet) return;
-  InetHandle connection(
-      InternetConnectA(internet.get(), host, parts.nPort, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0));
+  InetHandle connection(InetConnect(internet.get(), host, parts.nPort, nullptr, nullptr));
   if (!connection) return;
-  InetHandle request(HttpOpenRequestA(connection.get(), "HEAD", path[0] ? path.data() : "/", nullptr, nullptr, nullptr,
-                                      kReloadFlags | secure, 0));
-  if (request) HttpSendRequestA(request.get(), nullptr, 0, nullptr, 0);
+  InetHandle request(InetOpenRequest(connection.get(), "HEAD", path[0] ? path.data() : "/", kReloadFlags | secure));
+  if (request) InetSendRequest(request.get());
 }
 
 std::uint32_t ContentLength(HINTERNET request) {
@@ -120,14 +118,13 @@ HINTERNET OpenDownload(HINTERNET internet, const std::string& url, const std::st
     return request;
   }
   const CredentialRequest target = CredentialRequestFor(url);
-  connection.Reset(InternetConnectA(internet, target.host.c_str(), INTERNET_DEFAULT_HTTP_PORT, user.c_str(),
-                                    password.c_str(), INTERNET_SERVICE_HTTP, 0, 0));
+  connection.Reset(
+      InetConnect(internet, target.host.c_str(), INTERNET_DEFAULT_HTTP_PORT, user.c_str(), password.c_str()));
   if (!connection) return nullptr;
   SetTimeouts(connection.get());
-  InetHandle request(
-      HttpOpenRequestA(connection.get(), "GET", target.object.c_str(), nullptr, nullptr, nullptr, kReloadFlags, 0));
+  InetHandle request(InetOpenRequest(connection.get(), "GET", target.object.c_str(), kReloadFlags));
   SetTimeouts(request.get());
-  if (!request || !HttpSendRequestA(request.get(), nullptr, 0, nullptr, 0)) return nullptr;
+  if (!request || !InetSendRequest(request.get())) return nullptr;
   return request.Release();
 }
 

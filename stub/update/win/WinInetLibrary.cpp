@@ -1,5 +1,7 @@
 #include "update/win/WinInetLibrary.h"
 
+#include "util/win/SystemLibrary.h"
+
 namespace stub {
 
 namespace {
@@ -10,6 +12,12 @@ using OpenUrlFn = HINTERNET(WINAPI*)(HINTERNET, LPCSTR, LPCSTR, DWORD, DWORD, DW
 using QueryInfoFn = BOOL(WINAPI*)(HINTERNET, DWORD, LPVOID, LPDWORD, LPDWORD);
 using ReadFileFn = BOOL(WINAPI*)(HINTERNET, LPVOID, DWORD, LPDWORD);
 using CloseHandleFn = BOOL(WINAPI*)(HINTERNET);
+using ConnectFn = HINTERNET(WINAPI*)(HINTERNET, LPCSTR, INTERNET_PORT, LPCSTR, LPCSTR, DWORD, DWORD, DWORD_PTR);
+using OpenRequestFn = HINTERNET(WINAPI*)(HINTERNET, LPCSTR, LPCSTR, LPCSTR, LPCSTR, LPCSTR*, DWORD, DWORD_PTR);
+using SendRequestFn = BOOL(WINAPI*)(HINTERNET, LPCSTR, DWORD, LPVOID, DWORD);
+using SetOptionFn = BOOL(WINAPI*)(HINTERNET, DWORD, LPVOID, DWORD);
+using GetLastResponseInfoFn = BOOL(WINAPI*)(LPDWORD, LPSTR, LPDWORD);
+using CrackUrlFn = BOOL(WINAPI*)(LPCSTR, DWORD, DWORD, LPURL_COMPONENTSA);
 
 // One cached entry point: looked up on first use, forgotten by WinInetUnload.
 struct EntryPoint {
@@ -26,6 +34,12 @@ struct Library {
   EntryPoint queryInfo{"HttpQueryInfoA"};
   EntryPoint readFile{"InternetReadFile"};
   EntryPoint closeHandle{"InternetCloseHandle"};
+  EntryPoint connect{"InternetConnectA"};
+  EntryPoint openRequest{"HttpOpenRequestA"};
+  EntryPoint sendRequest{"HttpSendRequestA"};
+  EntryPoint setOption{"InternetSetOptionA"};
+  EntryPoint lastResponseInfo{"InternetGetLastResponseInfoA"};
+  EntryPoint crackUrl{"InternetCrackUrlA"};
 };
 
 Library g_library;
@@ -33,7 +47,7 @@ Library g_library;
 template <typename Fn>
 Fn Bind(EntryPoint& entry) {
   if (!entry.looked) {
-    if (!g_library.module) g_library.module = LoadLibraryA("WinINet.dll");
+    if (!g_library.module) g_library.module = LoadSystemLibrary("wininet.dll");
     entry.address = g_library.module ? GetProcAddress(g_library.module, entry.name) : nullptr;
     entry.looked = g_library.module != nullptr;  // a failed load is tried again next time
   }
@@ -71,6 +85,37 @@ BOOL InetReadFile(HINTERNET request, void* buffer, DWORD toRead, DWORD* read) {
 BOOL InetCloseHandle(HINTERNET handle) {
   auto fn = Bind<CloseHandleFn>(g_library.closeHandle);
   return fn && handle ? fn(handle) : FALSE;
+}
+
+HINTERNET InetConnect(HINTERNET internet, const char* host, INTERNET_PORT port, const char* user,
+                      const char* password) {
+  auto fn = Bind<ConnectFn>(g_library.connect);
+  return fn && internet ? fn(internet, host, port, user, password, INTERNET_SERVICE_HTTP, 0, 0) : nullptr;
+}
+
+HINTERNET InetOpenRequest(HINTERNET connection, const char* verb, const char* object, DWORD flags) {
+  auto fn = Bind<OpenRequestFn>(g_library.openRequest);
+  return fn && connection ? fn(connection, verb, object, nullptr, nullptr, nullptr, flags, 0) : nullptr;
+}
+
+BOOL InetSendRequest(HINTERNET request) {
+  auto fn = Bind<SendRequestFn>(g_library.sendRequest);
+  return fn && request ? fn(request, nullptr, 0, nullptr, 0) : FALSE;
+}
+
+BOOL InetSetOption(HINTERNET handle, DWORD option, void* buffer, DWORD length) {
+  auto fn = Bind<SetOptionFn>(g_library.setOption);
+  return fn && handle ? fn(handle, option, buffer, length) : FALSE;
+}
+
+BOOL InetGetLastResponseInfo(DWORD* error, char* buffer, DWORD* length) {
+  auto fn = Bind<GetLastResponseInfoFn>(g_library.lastResponseInfo);
+  return fn ? fn(error, buffer, length) : FALSE;
+}
+
+BOOL InetCrackUrl(const char* url, URL_COMPONENTSA* parts) {
+  auto fn = Bind<CrackUrlFn>(g_library.crackUrl);
+  return fn ? fn(url, 0, 0, parts) : FALSE;
 }
 
 void WinInetUnload() {

@@ -16,6 +16,13 @@ bool SetDosDateTime(HANDLE file, std::uint32_t dosDateTime) {
   return SetFileTime(file, nullptr, nullptr, &utc) != FALSE;
 }
 
+// A junction or a symbolic link in place of a folder: only the link goes, what it points
+// to is not ours. True when it is gone.
+bool RemoveLinkOnly(const std::string& link) {
+  if (!RemoveDirectoryA(link.c_str())) DeleteFileA(link.c_str());
+  return GetFileAttributesA(link.c_str()) == INVALID_FILE_ATTRIBUTES;
+}
+
 bool WriteAll(HANDLE file, const char* data, std::size_t size) {
   DWORD written = 0;
   return WriteFile(file, data, static_cast<DWORD>(size), &written, nullptr) && written == size;
@@ -97,7 +104,27 @@ bool DeleteTree(const std::string& folder, bool clearAttributes,
   std::string base = folder;
   while (!base.empty() && base.back() == '\\') base.pop_back();
   // A drive root ("C:" or less) is never deleted as a whole.
-  if (base.size() <= 2 || !FolderExists(base)) return false;
+  if (base.size() <= 2) return false;
+  const DWORD attributes = GetFileAttributesA(base.c_str());  // of a link itself, not of what it points to
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return RemoveLinkOnly(base);
+  // The folder itself is opened, never what a link at its place points to, and held open
+  // without delete sharing while its contents go: it cannot be renamed and replaced by a
+  // link meanwhile (one put there since the look above is found here). Listing access,
+  // as an open for attributes only would not count against other opens' sharing.
+  HANDLE held =
+      CreateFileA(base.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (held == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(held, &info) || !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    CloseHandle(held);
+    return false;
+  }
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    CloseHandle(held);
+    return RemoveLinkOnly(base);
+  }
   WIN32_FIND_DATAA found;
   HANDLE search = FindFirstFileA((base + "\\*").c_str(), &found);
   if (search != INVALID_HANDLE_VALUE) {
@@ -107,20 +134,19 @@ bool DeleteTree(const std::string& folder, bool clearAttributes,
       const std::string full = base + "\\" + name;
       const bool isFolder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
       const bool isLink = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-      if (clearAttributes) SetFileAttributesA(full.c_str(), FILE_ATTRIBUTE_NORMAL);
-      if (isFolder && isLink) {
-        // Only the link goes: what it points to is not ours.
-        if (!RemoveDirectoryA(full.c_str())) DeleteFileA(full.c_str());
-      } else if (isFolder) {
-        DeleteTree(full, clearAttributes, onFileDeleted);
+      // Through a link this would change what the link points to.
+      if (clearAttributes && !isLink) SetFileAttributesA(full.c_str(), FILE_ATTRIBUTE_NORMAL);
+      if (isFolder) {
+        DeleteTree(full, clearAttributes, onFileDeleted);  // unlinks a linked folder, never enters it
       } else if (DeleteFileA(full.c_str()) && onFileDeleted) {
-        onFileDeleted(full);
+        onFileDeleted(full);  // a linked file: the link itself
       }
     } while (FindNextFileA(search, &found));
     FindClose(search);
   }
+  CloseHandle(held);
   RemoveDirectoryA(base.c_str());
-  return !FolderExists(base);
+  return GetFileAttributesA(base.c_str()) == INVALID_FILE_ATTRIBUTES;
 }
 
 }  // namespace stub

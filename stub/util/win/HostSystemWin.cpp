@@ -6,6 +6,7 @@
 
 #include "core/CommandLine.h"
 #include "util/PathText.h"
+#include "util/win/SystemLibrary.h"
 #include "util/win/SystemQueries.h"
 
 namespace stub {
@@ -18,11 +19,11 @@ constexpr DWORD kShellPathBuffer = 1025;
 using SHGetFolderPathFn = HRESULT(WINAPI*)(HWND, int, HANDLE, DWORD, LPSTR);
 using SHGetSpecialFolderPathFn = BOOL(WINAPI*)(HWND, LPSTR, int, BOOL);
 
-// Bound by name at run time: either library may be missing on old systems.
+// Bound by name at run time, from the system folder only: either library may be missing
+// on old systems.
 template <typename Function>
 Function LibraryFunction(const char* library, const char* name) {
-  HMODULE module = LoadLibraryA(library);
-  return module ? reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name))) : nullptr;
+  return ModuleFunction<Function>(LoadSystemLibrary(library), name);
 }
 
 std::string NameFrom(BOOL(WINAPI* query)(LPSTR, LPDWORD)) {

@@ -92,9 +92,9 @@ bool WriteFileData(const std::string& path, const void* data, std::size_t size, 
 bool AppendText(const std::string& path, const std::string& text, std::uint32_t dosDateTime = 0);
 
 // Deletes every file (attributes set to normal first when asked), every sub-folder and the
-// folder itself; linked folders (junctions) are unlinked, never entered. onFileDeleted is
-// called after each deleted file. True when the folder existed and is gone; a drive root
-// is refused.
+// folder itself. Junctions and symbolic links, the folder itself included, are unlinked,
+// never entered: nothing they point to is changed. onFileDeleted is called after each
+// deleted file. True when the folder existed and is gone; a drive root is refused.
 bool DeleteTree(const std::string& folder, bool clearAttributes = true,
                 const std::function<void(const std::string& file)>& onFileDeleted = nullptr);
 
