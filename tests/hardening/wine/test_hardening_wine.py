@@ -106,14 +106,16 @@ class HardeningTest(tp.StubTest):
         downloads.mkdir()
         (self.work / "www").mkdir()
         with httpservers.StaticServer(self.work / "www") as server:
-            cases = (("download and engine", TOKEN, 8), ("error box", "another-token", 1))
-            for case, token, code in cases:
+            # A hidden run traces its errors, so the error box (a rich edit control) needs a
+            # visible run.
+            cases = (("download and engine", TOKEN, 8, "/hide"), ("error box", "another-token", 1, ""))
+            for case, token, code, switches in cases:
                 with self.subTest(case):
                     exe = self.download_stub(downloads, server.url().rstrip("/"), token=token)
                     self.plant(downloads, *dlls)
                     before = snapshot(self.temp, downloads)
                     with self.native_first(*dlls):
-                        stub = self.h.start_stub(exe, "/hide")
+                        stub = self.h.start_stub(exe, switches)
                         # Until the stub ends or shows its box, or a planted DLL reports in.
                         self.h.wait_until(lambda: stub.poll() is not None or self.h.window_texts("Error") or
                                           self.loaded(downloads), timeout=120)
