@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "core/PackageChecksum.h"
-#include "core/PackageFile.h"
-#include "core/PackageFormat.h"
-#include "core/PackageReader.h"
+#include "format/PackageChecksum.h"
+#include "format/PackageFile.h"
+#include "format/PackageFormat.h"
+#include "format/PackageReader.h"
 #include "core/RecordName.h"
 #include "util/AsciiText.h"
 #include "util/DebugLog.h"

@@ -9,8 +9,8 @@
 #include "../package/PackageFixture.h"
 #include "FolderHost.h"
 #include "core/Extraction.h"
-#include "core/PackageChecksum.h"
-#include "core/TGFileInfo.h"
+#include "format/PackageChecksum.h"
+#include "format/TGFileInfo.h"
 #include "util/DebugLog.h"
 
 namespace {

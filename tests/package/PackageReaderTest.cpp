@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "PackageFixture.h"
-#include "core/PackageChecksum.h"
-#include "core/PackageReader.h"
-#include "core/PackageRecords.h"
-#include "core/TGFileInfo.h"
+#include "format/PackageChecksum.h"
+#include "format/PackageReader.h"
+#include "format/PackageRecords.h"
+#include "format/TGFileInfo.h"
 
 using namespace fixture;
 

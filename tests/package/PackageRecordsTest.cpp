@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "PackageFixture.h"
-#include "core/PackageRecords.h"
+#include "format/PackageRecords.h"
 
 using namespace fixture;
 

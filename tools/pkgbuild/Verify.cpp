@@ -7,11 +7,11 @@
 #include "ContentCrc.h"
 #include "JsonText.h"
 #include "PackageWriter.h"
-#include "core/PackageChecksum.h"
-#include "core/PackageReader.h"
-#include "core/PackageRecords.h"
-#include "core/TGFileInfo.h"
-#include "core/TokenUnscramble.h"
+#include "format/PackageChecksum.h"
+#include "format/PackageReader.h"
+#include "format/PackageRecords.h"
+#include "format/TGFileInfo.h"
+#include "format/TokenUnscramble.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "core/PackageRecords.h"
+#include "format/PackageRecords.h"
 
 #include <zlib.h>
 

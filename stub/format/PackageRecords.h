@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "core/PackageFile.h"
-#include "core/TGFileInfo.h"
+#include "format/PackageFile.h"
+#include "format/TGFileInfo.h"
 
 namespace pkg {
 
