@@ -208,19 +208,18 @@ class GuardedHost : public fixture::FolderHost {
   std::string folder_;
 };
 
-std::string TempRoot() {
-  static const std::string root = [] {
-    char pattern[] = "/tmp/fuzz_verify_XXXXXX";
-    if (!mkdtemp(pattern)) std::abort();
-    return std::string(pattern);
-  }();
-  return root;
-}
-
 void RemoveTree(const std::string& folder) {
   nftw(
       folder.c_str(), [](const char* path, const struct stat*, int, struct FTW*) { return std::remove(path); }, 16,
       FTW_DEPTH | FTW_PHYS);
+}
+
+// A fresh folder for one input (libFuzzer ends without running exit handlers, so each
+// input removes its own).
+std::string MakeTempRoot() {
+  char pattern[] = "/tmp/fuzz_verify_XXXXXX";
+  if (!mkdtemp(pattern)) std::abort();
+  return pattern;
 }
 
 }  // namespace
@@ -231,7 +230,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Script script(data + 1, size - 1);
   const uint8_t mode = data[0];
   Bytes file = mode & 1 ? ScriptedPackage(mode, script) : RawPackage(mode, script);
-  const std::string root = TempRoot();
+  const std::string root = MakeTempRoot();
   const std::string package = root + "/setup.exe";
   const std::string folder = root + "/out";
   WriteFile(package, file);
@@ -245,8 +244,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   request.packagePath = package;
   request.folder = folder;
   const stub::ExtractionResult result = stub::ExtractPackage(request, host);
-  RemoveTree(folder);
   const bool extracted = result.ok && !result.cancelled && pkg::FindTrailer(package).IsPackage();
+  RemoveTree(root);
 
   if (report.extractable != extracted || (report.Sound() && !extracted)) {
     std::fprintf(stderr, "verify says %s, the extraction %s (ok %d, cancelled %d)\n",
