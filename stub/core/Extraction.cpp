@@ -1,30 +1,29 @@
 #include "core/Extraction.h"
 
-#include <zlib.h>
-
 #include <cstdio>
 #include <vector>
 
-#include "core/PackageChecksum.h"
-#include "core/PackageFile.h"
-#include "core/PackageFormat.h"
-#include "core/PackageReader.h"
 #include "core/RecordName.h"
 #include "core/RunPacing.h"
+#include "format/PackageChecksum.h"
+#include "format/PackageFile.h"
+#include "format/PackageFormat.h"
+#include "format/PackageReader.h"
+#include "format/PackageRecords.h"
 #include "util/AsciiText.h"
 #include "util/DebugLog.h"
 #include "util/PathText.h"
-#include "util/SelfDelimitedList.h"
 
 namespace stub {
 
 namespace {
 
-constexpr std::size_t kReadChunk = 64 * 1024;       // record bodies are read in these
-constexpr std::size_t kOutputBuffer = 1024 * 1024;  // data go to the file in these
-constexpr std::size_t kMaxHeaderLine = 64 * 1024;   // a longer header line is damage
-constexpr std::uint64_t kMinRemaining = 75;         // less than this is the trailer
-constexpr unsigned kVolumeWaitMs = 500;             // between two disk prompts
+// Record bodies are read in chunks of at most 64 KiB, with pending messages let through
+// between them; their data (stored, or inflated straight into the buffer) go to the
+// record's file a megabyte at a time.
+constexpr std::size_t kReadChunk = 64 * 1024;
+constexpr std::size_t kOutputBuffer = 1024 * 1024;
+constexpr unsigned kVolumeWaitMs = 500;  // between two disk prompts
 
 bool g_saveErrorShown = false;
 
@@ -36,35 +35,49 @@ void Progress(const ExtractionRequest& request, int kind, int high) {
   if (request.progress) request.progress(kind, 0, high, nullptr, 1, 0);
 }
 
-// Receives one record's data: the header line up to the first NUL, then the file's
-// content, which goes straight to the target file.
-class RecordWriter {
+// Writes the records of a volume to their files as the reader hands them on: a file is
+// opened once its header line is known, its bytes go straight to it, and pending window
+// messages are let through between the chunks of a long record.
+class RecordWriter : public pkg::RecordSink {
  public:
   RecordWriter(const ExtractionRequest& request, ExtractionHost& host, ExtractionResult& result)
       : request_(request), host_(host), result_(result) {}
 
-  // False when the header line is too long to be one (a damaged record).
-  bool Add(const char* data, std::size_t n) {
-    std::size_t i = 0;
-    if (!headerDone_) {
-      for (; i < n && data[i] != '\0'; ++i) {
-      }
-      header_.append(data, i);
-      if (header_.size() > kMaxHeaderLine) return false;
-      if (i == n) return true;
-      ++i;  // the NUL
-      Begin();
+  // The header line is complete: choose the target and open it.
+  void Begin(const pkg::PackageRecord& record) override {
+    Reset();
+    if (!IsSafeRecordName(record.name)) {
+      TracePid(" Refused record name: " + record.name);
+      return;  // nothing written, and no engine from it
     }
-    if (i < n) Content(data + i, n - i);
-    return true;
+    if (!record.engineEntry.empty()) result_.engineEntry = record.engineEntry;
+    date_ = record.dosDateTime;
+    target_ = RecordTargetPath(request_.folder, record.name);
+    const bool exists = host_.FileExists(target_);
+    if (!exists) Progress(request_, kProgressStep, 0);
+    const std::vector<std::string> folders = RecordSubFolders(request_.folder, record.name);
+    if (!folders.empty()) host_.CreateFolder(folders.back());
+    output_ = host_.OpenOutput(target_, exists);
+    if (!output_) Failed();
   }
 
-  // The record's data ended; sound tells whether it was intact.
-  void Finish(bool sound) {
-    if (!headerDone_ && sound) Begin();  // no NUL: all of it was the header line
+  bool Content(const char* data, std::size_t n) override {
+    contentSize_ += n;
+    if (output_ && !output_->Write(data, n)) {
+      Failed();
+      output_->Close(0);  // what was written stays; the rest of the record is not
+      output_.reset();
+    }
+    return true;  // a file that cannot be written does not stop the extraction
+  }
+
+  void BetweenChunks() override { host_.PumpMessages(); }
+
+  // The record's body has been read; sound tells whether it was intact.
+  void End(bool sound) override {
     if (!sound) {
       if (output_) output_->Discard();  // nothing of a damaged record stays behind
-      output_.reset();
+      Reset();
       return;
     }
     if (output_ && !output_->Close(date_)) Failed();
@@ -75,46 +88,20 @@ class RecordWriter {
           SaveErrorText(target_, failText_, contentSize_, host_.FileSize(target_), host_.FreeBytes(target_)));
       stopped_ = request_.unattended;
     }
+    Reset();
   }
 
   // An error was reported that ends a hidden run's extraction.
   bool Stopped() const { return stopped_; }
 
  private:
-  // The header line is complete: choose the target and open it.
-  void Begin() {
-    headerDone_ = true;
-    if (header_.empty()) return;
-    std::string engine = header_.find('*') != std::string::npos ? header_ : std::string();
-    std::string name = SelfDelimitedList::Field(header_, 0, "");
-    const std::int64_t date = SelfDelimitedList::IntField(header_, 1, 0);
-    date_ = (date >= 0 && date <= 0xFFFFFFFFLL) ? static_cast<std::uint32_t>(date) : 0;
-    const std::size_t star = name.find('*');
-    if (star != std::string::npos) {
-      engine = name;
-      name.erase(star);
-    }
-    if (!IsSafeRecordName(name)) {
-      TracePid(" Refused record name: " + name);
-      return;  // nothing written, and no engine from it
-    }
-    if (!engine.empty()) result_.engineEntry = engine;
-    target_ = RecordTargetPath(request_.folder, name);
-    const bool exists = host_.FileExists(target_);
-    if (!exists) Progress(request_, kProgressStep, 0);
-    const std::vector<std::string> folders = RecordSubFolders(request_.folder, name);
-    if (!folders.empty()) host_.CreateFolder(folders.back());
-    output_ = host_.OpenOutput(target_, exists);
-    if (!output_) Failed();
-  }
-
-  void Content(const char* data, std::size_t n) {
-    contentSize_ += n;
-    if (output_ && !output_->Write(data, n)) {
-      Failed();
-      output_->Close(0);  // what was written stays; the rest of the record is not
-      output_.reset();
-    }
+  void Reset() {
+    output_.reset();
+    target_.clear();
+    date_ = 0;
+    contentSize_ = 0;
+    failed_ = false;
+    failText_.clear();
   }
 
   void Failed() {
@@ -125,8 +112,6 @@ class RecordWriter {
   const ExtractionRequest& request_;
   ExtractionHost& host_;
   ExtractionResult& result_;
-  std::string header_;
-  bool headerDone_ = false;
   std::string target_;
   std::uint32_t date_ = 0;
   std::unique_ptr<ExtractionOutput> output_;
@@ -135,85 +120,6 @@ class RecordWriter {
   std::string failText_;
   bool stopped_ = false;
 };
-
-// Buffers of the record bodies, made once per extraction: bodies are read in chunks of
-// at most 64 KiB, and their data (stored, or inflated straight into the output buffer)
-// go to the record's file a megabyte at a time.
-struct RecordBuffers {
-  std::vector<char> in = std::vector<char>(kReadChunk);
-  std::vector<char> out = std::vector<char>(kOutputBuffer);
-};
-
-// Streams one record body (stored, or a zlib stream) into the writer, with pending
-// messages let through between chunks. False when the body is damaged: a read fails, the
-// zlib data or its Adler-32 check is wrong, the stream ends early or is followed by more
-// bytes, or the header line is too long.
-bool ReadRecordBody(pkg::PackageFile& file, std::uint64_t start, std::uint64_t length, bool compressed,
-                    RecordWriter& writer, RecordBuffers& buffers, ExtractionHost& host) {
-  std::vector<char>& out = buffers.out;
-  std::size_t used = 0;  // bytes waiting in out
-  bool sound = true;
-  const auto flush = [&] {
-    if (used > 0 && !writer.Add(out.data(), used)) sound = false;
-    used = 0;
-  };
-  z_stream zs{};
-  if (compressed && inflateInit(&zs) != Z_OK) return false;
-  bool streamEnd = false;
-  for (std::uint64_t done = 0; sound && done < length;) {
-    if (done > 0) host.PumpMessages();
-    std::uint64_t chunk = length - done < kReadChunk ? length - done : kReadChunk;
-    if (!compressed) {
-      // Stored data are read straight into the output buffer.
-      if (chunk > out.size() - used) chunk = out.size() - used;
-      if (!file.ReadExact(start + done, out.data() + used, static_cast<std::size_t>(chunk))) {
-        sound = false;
-        break;
-      }
-      done += chunk;
-      used += static_cast<std::size_t>(chunk);
-      if (used == out.size()) flush();
-      continue;
-    }
-    if (streamEnd || !file.ReadExact(start + done, buffers.in.data(), static_cast<std::size_t>(chunk))) {
-      sound = false;  // bytes after the end of the stream, or a failed read
-      break;
-    }
-    done += chunk;
-    zs.next_in = reinterpret_cast<Bytef*>(buffers.in.data());
-    zs.avail_in = static_cast<uInt>(chunk);
-    while (sound && zs.avail_in > 0 && !streamEnd) {
-      if (used == out.size()) flush();
-      zs.next_out = reinterpret_cast<Bytef*>(out.data() + used);
-      zs.avail_out = static_cast<uInt>(out.size() - used);
-      const int rc = inflate(&zs, Z_NO_FLUSH);
-      used = out.size() - zs.avail_out;
-      if (rc == Z_STREAM_END)
-        streamEnd = true;
-      else if (rc != Z_OK)
-        sound = false;  // bad data, or the Adler-32 check failed
-    }
-    if (streamEnd && zs.avail_in > 0) sound = false;
-  }
-  if (compressed) {
-    // All input is in; what the inflater still holds comes out when there is room.
-    while (sound && !streamEnd) {
-      if (used == out.size()) flush();
-      zs.next_out = reinterpret_cast<Bytef*>(out.data() + used);
-      zs.avail_out = static_cast<uInt>(out.size() - used);
-      const int rc = inflate(&zs, Z_NO_FLUSH);
-      const bool progressed = out.size() - zs.avail_out > used;
-      used = out.size() - zs.avail_out;
-      if (rc == Z_STREAM_END)
-        streamEnd = true;
-      else if (rc != Z_OK || !progressed)
-        sound = false;  // the stream ends early
-    }
-    inflateEnd(&zs);
-  }
-  if (sound) flush();
-  return sound;
-}
 
 void WriteAgentCopy(pkg::PackageFile& file, const pkg::PackageTrailer& stored, const std::string& volume,
                     std::uint64_t recordsStart, const ExtractionRequest& request, ExtractionHost& host) {
@@ -236,7 +142,7 @@ enum class VolumeOutcome { Extracted, Damaged, Stopped };
 
 // Steps 3 to 5 for one volume whose checksum passed.
 VolumeOutcome ExtractVolume(pkg::PackageFile& file, const pkg::TrailerLocation& loc, const std::string& volume,
-                            int number, const ExtractionRequest& request, ExtractionHost& host, RecordBuffers& buffers,
+                            int number, const ExtractionRequest& request, ExtractionHost& host,
                             ExtractionResult& result) {
   const std::uint64_t pointer = pkg::ReadOverlayEndPointer(file);
   const std::uint64_t end = pointer > 0 ? pointer : file.Size();
@@ -248,33 +154,18 @@ VolumeOutcome ExtractVolume(pkg::PackageFile& file, const pkg::TrailerLocation& 
     if (request.unattended) return VolumeOutcome::Stopped;
   }
 
-  const std::uint64_t limit = loc.offset;  // records end where the trailer begins
-  std::uint64_t pos = loc.trailer.Start;
-  std::uint64_t recordsStart = pos;
-  int count = 0;
-  while (end > pos && end - pos >= kMinRemaining && pos < limit) {
+  pkg::PackageRecordReader reader(file, loc, {kReadChunk, kOutputBuffer});
+  RecordWriter writer(request, host, result);
+  pkg::PackageRecord record;
+  do {
     host.PumpMessages();
-    std::uint32_t raw = 0;
-    if (limit - pos < 4 || !file.ReadU32(pos, raw)) return VolumeOutcome::Damaged;
-    const std::int64_t length = static_cast<std::int32_t>(raw);
-    const std::uint64_t body = static_cast<std::uint64_t>(length < 0 ? -length : length);
-    if (body > limit - pos - 4) return VolumeOutcome::Damaged;  // runs into the trailer
-    ++count;
-    if (count <= loc.trailer.HeaderCount) {
-      pos += 4 + body;  // a header block
-      recordsStart = pos;
-      continue;
-    }
-    RecordWriter writer(request, host, result);
-    const bool sound = ReadRecordBody(file, pos + 4, body, length > 0, writer, buffers, host);
-    writer.Finish(sound);
-    if (!sound) {
-      TracePid(" Damaged record at offset " + std::to_string(pos) + " of " + volume);
-      return VolumeOutcome::Damaged;
-    }
-    if (writer.Stopped()) return VolumeOutcome::Stopped;
-    pos += 4 + body;
+  } while (reader.Next(record, writer) && !writer.Stopped());
+  if (writer.Stopped()) return VolumeOutcome::Stopped;
+  if (reader.Damaged()) {
+    TracePid(" Damaged record at offset " + std::to_string(reader.Position()) + " of " + volume);
+    return VolumeOutcome::Damaged;
   }
+  const std::uint64_t recordsStart = reader.RecordsStart();
   if (number == 1 && !FileNamePart(request.agentName).empty() &&
       (EndsWithNoCase(request.packagePath, ".exe") || EndsWithNoCase(request.packagePath, ".exe.001")))
     WriteAgentCopy(file, loc.trailer, volume, recordsStart, request, host);
@@ -321,7 +212,6 @@ ExtractionResult ExtractPackage(const ExtractionRequest& request, ExtractionHost
   const std::uint64_t start = host.Milliseconds();
   const std::string base = VolumeBaseName(request.packagePath);
   std::string volume = request.packagePath;
-  RecordBuffers buffers;
   Progress(request, kProgressStart, 0);
   for (int number = 1;; ++number) {
     bool more = false;
@@ -331,7 +221,7 @@ ExtractionResult ExtractPackage(const ExtractionRequest& request, ExtractionHost
       if (number == 1) TraceLine("FileInfo.FilesCount=" + std::to_string(loc.trailer.FilesCount));
       result.ok = pkg::ChecksumPasses(pkg::PackageChecksum(file, loc.trailer.TrailerLength), loc.trailer.Checksum);
       if (!result.ok) break;
-      const VolumeOutcome outcome = ExtractVolume(file, loc, volume, number, request, host, buffers, result);
+      const VolumeOutcome outcome = ExtractVolume(file, loc, volume, number, request, host, result);
       if (outcome == VolumeOutcome::Damaged) {
         result.ok = false;  // a damaged record counts as a checksum failure
         break;

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/CommandLine.h"
-#include "core/TGFileInfo.h"
+#include "format/TGFileInfo.h"
 
 namespace stub {
 

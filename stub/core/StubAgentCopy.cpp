@@ -1,7 +1,7 @@
 #include "core/StubAgentCopy.h"
 
-#include "core/PackageFormat.h"
-#include "core/PackageReader.h"
+#include "format/PackageFormat.h"
+#include "format/PackageReader.h"
 
 namespace stub {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/PackageFile.h"
+#include "format/PackageFile.h"
 
 namespace stub {
 

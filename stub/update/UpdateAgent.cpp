@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "core/InstanceControl.h"
-#include "core/TokenUnscramble.h"
+#include "format/TokenUnscramble.h"
 #include "update/UpdateCheck.h"
 #include "util/AsciiText.h"
 #include "util/DebugLog.h"

@@ -14,7 +14,7 @@
 
 #include "FakeHostSystem.h"
 #include "IniText.h"
-#include "core/TokenUnscramble.h"
+#include "format/TokenUnscramble.h"
 #include "update/AgentPlatform.h"
 #include "update/UpdateAgent.h"
 #include "util/AsciiText.h"

@@ -9,8 +9,8 @@
 #include "../package/PackageFixture.h"
 #include "FolderHost.h"
 #include "core/Extraction.h"
-#include "core/PackageChecksum.h"
-#include "core/TGFileInfo.h"
+#include "format/PackageChecksum.h"
+#include "format/TGFileInfo.h"
 #include "util/DebugLog.h"
 
 namespace {
@@ -141,6 +141,18 @@ TEST_F(ExtractionTest, EngineEntryComesFromTheNameOrElseTheWholeHeaderLine) {
   }
 }
 
+// Record data without a NUL are all header line: the file is made, empty.
+TEST_F(ExtractionTest, RecordWithoutANulMakesAnEmptyFile) {
+  fixture::Package p;
+  p.records = {Compressed("|setup.exe*/q|" + std::to_string(kDate) + "|"), Stored("|empty.txt|1|")};
+  const stub::ExtractionResult r = Extract(dir.Write("pkg.bin", p.Build()));
+  EXPECT_TRUE(r.ok);
+  EXPECT_EQ(r.engineEntry, "setup.exe*/q");
+  EXPECT_EQ(FilesBelow(folder), (std::set<std::string>{"setup.exe", "empty.txt"}));
+  EXPECT_EQ(Out("setup.exe"), "");
+  EXPECT_EQ(fixture::ModificationTime(folder + "/setup.exe"), fixture::DosToTime(kDate));
+}
+
 TEST_F(ExtractionTest, HostileRecordNamesWriteNothingOutsideTheFolder) {
   const char* hostile[] = {"../escape.txt",
                            "..\\escape2.txt",
@@ -227,6 +239,37 @@ TEST_F(ExtractionTest, DamagedRecordFailsLikeABadChecksumAndLeavesNoPartialFile)
     EXPECT_FALSE(again.ok);
     EXPECT_FALSE(fixture::IsFile(existing));
   }
+}
+
+// Header blocks that do not fit before the trailer: the package is damaged, as verify says.
+TEST_F(ExtractionTest, DamagedHeaderBlocksFailLikeABadChecksum) {
+  fixture::Package p;
+  p.records = {Stored(fixture::RecordData("setup.exe*", kDate, "engine"))};
+  const Bytes good = p.Build();
+  const size_t trailerAt = good.size() - pkg::kTrailerSize;
+  const auto with = [&](auto change) {
+    Bytes b = good;
+    change(b);
+    return b;
+  };
+  const struct {
+    const char* what;
+    Bytes file;
+  } cases[] = {
+      {"Start at the trailer", with([&](Bytes& b) { fixture::SetU32(b, trailerAt + 4, uint32_t(trailerAt)); })},
+      {"Start beyond the package", with([&](Bytes& b) { fixture::SetU32(b, trailerAt + 4, 0x10000000); })},
+      {"second block runs into the trailer",
+       with([&](Bytes& b) { fixture::SetU32(b, 4 + p.blocks[0].size(), uint32_t(trailerAt)); })},
+      {"five blocks claimed, two there", with([&](Bytes& b) { b[trailerAt + 1] = 5; })},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const stub::ExtractionResult r = Extract(dir.Write("pkg.bin", c.file));
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(fixture::IsFile(folder + "/setup.exe"));
+  }
+  EXPECT_TRUE(Extract(dir.Write("pkg.bin", good)).ok);
+  EXPECT_EQ(Out("setup.exe"), "engine");
 }
 
 TEST_F(ExtractionTest, FileWithoutAPackageGivesNothingAndNoError) {

@@ -12,7 +12,7 @@
 
 #include "FolderHost.h"
 #include "core/Extraction.h"
-#include "core/PackageFormat.h"
+#include "format/PackageFormat.h"
 #include "util/DebugLog.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "../package/PackageFixture.h"
 #include "core/CommandLine.h"
 #include "core/RunPacing.h"
-#include "core/TGFileInfo.h"
+#include "format/TGFileInfo.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "../package/PackageFixture.h"
-#include "core/PackageReader.h"
+#include "format/PackageReader.h"
 #include "core/StubAgentCopy.h"
 
 namespace {

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "core/PackageChecksum.h"
-#include "core/PackageFormat.h"
-#include "core/PackageRecords.h"
-#include "core/TGFileInfo.h"
-#include "core/TokenUnscramble.h"
+#include "format/PackageChecksum.h"
+#include "format/PackageFormat.h"
+#include "format/PackageRecords.h"
+#include "format/TGFileInfo.h"
+#include "format/TokenUnscramble.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "PackageFixture.h"
-#include "core/PackageChecksum.h"
-#include "core/TGFileInfo.h"
+#include "format/PackageChecksum.h"
+#include "format/TGFileInfo.h"
 
 using namespace fixture;
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/PackageFormat.h"
+#include "format/PackageFormat.h"
 
 namespace fixture {
 

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "PackageFixture.h"
-#include "core/PackageChecksum.h"
-#include "core/PackageReader.h"
-#include "core/PackageRecords.h"
-#include "core/TGFileInfo.h"
+#include "format/PackageChecksum.h"
+#include "format/PackageReader.h"
+#include "format/PackageRecords.h"
+#include "format/TGFileInfo.h"
 
 using namespace fixture;
 
@@ -96,7 +96,8 @@ TEST(PackageTrailer, PointerHighWordIsAt248AndLowWordAt252) {
 
 TEST(PackageTrailer, HeaderCountZeroReadsAsTwoAndThreeReadsDownloadBlock) {
   TempDir dir;
-  for (int stored : {0, 2, 3}) {
+  // With 1 the language and configuration blocks are still both there (and no record).
+  for (int stored : {0, 1, 2, 3}) {
     Package p;
     p.trailer.HeaderCount = static_cast<uint8_t>(stored);
     if (stored == 3) p.blocks.push_back("|http://dl|setup.exe|1|tok|123456|");

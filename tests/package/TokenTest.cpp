@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "PackageFixture.h"
-#include "core/TGFileInfo.h"
-#include "core/TokenUnscramble.h"
+#include "format/TGFileInfo.h"
+#include "format/TokenUnscramble.h"
 
 namespace {
 

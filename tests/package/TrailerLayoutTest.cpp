@@ -5,7 +5,7 @@
 
 #include "PackageFixture.h"
 #include "core/StubRole.h"
-#include "core/TGFileInfo.h"
+#include "format/TGFileInfo.h"
 
 using namespace fixture;
 

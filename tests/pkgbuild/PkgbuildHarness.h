@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "core/PackageRecords.h"
-#include "core/TGFileInfo.h"
+#include "format/PackageRecords.h"
+#include "format/TGFileInfo.h"
 
 namespace harness {
 

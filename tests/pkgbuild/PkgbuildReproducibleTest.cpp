@@ -1,5 +1,5 @@
 #include "PkgbuildHarness.h"
-#include "core/TokenUnscramble.h"
+#include "format/TokenUnscramble.h"
 
 using namespace harness;
 

@@ -2,8 +2,8 @@
 #include <ctime>
 
 #include "PkgbuildHarness.h"
-#include "core/PackageChecksum.h"
-#include "core/TokenUnscramble.h"
+#include "format/PackageChecksum.h"
+#include "format/TokenUnscramble.h"
 
 using namespace harness;
 

@@ -1,6 +1,6 @@
 #include "PkgbuildHarness.h"
-#include "core/PackageChecksum.h"
-#include "core/PackageReader.h"
+#include "format/PackageChecksum.h"
+#include "format/PackageReader.h"
 
 using namespace harness;
 

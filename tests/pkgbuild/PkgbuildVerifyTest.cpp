@@ -68,6 +68,17 @@ TEST_F(VerifyTest, DamageIsReportedWithRecordAndOffset) {
       {"damaged token",
        [&](std::string& b) { b[token + 7] = 'z'; },
        {"the configuration block's token", "is not a scrambled token", crcChanged}},
+      // Someone passes off a package the stub refuses: a byte after the last record's zlib
+      // stream, the end pointer moved past it and the content CRC taken out.
+      {"bytes after a record's zlib stream",
+       [&](std::string& b) {
+         const size_t bodyEnd = static_cast<size_t>(text.offset) + 4 + static_cast<size_t>(text.storedLength);
+         b.insert(bodyEnd, 1, '\0');
+         pkg::PutU32(reinterpret_cast<uint8_t*>(&b[text.offset]), static_cast<uint32_t>(text.storedLength + 1));
+         pkg::PutU32(reinterpret_cast<uint8_t*>(&b[252]), static_cast<uint32_t>(b.size()));
+         b.replace(static_cast<size_t>(info.TrailerOffset()) + 1 + 20, 8, 8, '\0');
+       },
+       {"record 3: record at offset " + std::to_string(text.offset) + " is damaged"}},
       {"wrong FilesCount",
        [&](std::string& b) { b[info.TrailerOffset() + 8] = 4; },
        {"FilesCount says 4 records, the package holds 3"}},

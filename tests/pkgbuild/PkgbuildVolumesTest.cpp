@@ -1,7 +1,7 @@
 #include "PkgbuildHarness.h"
 #include "PackageWriter.h"
-#include "core/PackageChecksum.h"
-#include "core/PackageReader.h"
+#include "format/PackageChecksum.h"
+#include "format/PackageReader.h"
 
 using namespace harness;
 

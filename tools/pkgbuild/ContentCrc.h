@@ -6,8 +6,8 @@
 // for volumes up to 51,200 bytes, and stored records carry no check of their own).
 #include <cstdint>
 
-#include "core/PackageFile.h"
-#include "core/PackageFormat.h"
+#include "format/PackageFile.h"
+#include "format/PackageFormat.h"
 
 void StoreContentCrc(pkg::PackageTrailer& trailer, uint32_t crc);
 // False when the trailer carries no content CRC (another builder, or an older one).

@@ -10,11 +10,11 @@
 #include "BuildError.h"
 #include "DosTime.h"
 #include "JsonText.h"
-#include "core/PackageChecksum.h"
-#include "core/PackageReader.h"
-#include "core/PackageRecords.h"
-#include "core/TGFileInfo.h"
-#include "core/TokenUnscramble.h"
+#include "format/PackageChecksum.h"
+#include "format/PackageReader.h"
+#include "format/PackageRecords.h"
+#include "format/TGFileInfo.h"
+#include "format/TokenUnscramble.h"
 
 namespace {
 

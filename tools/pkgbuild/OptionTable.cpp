@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "Command.h"
-#include "core/PackageFormat.h"
+#include "format/PackageFormat.h"
 
 namespace {
 

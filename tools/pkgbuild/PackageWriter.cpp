@@ -20,8 +20,8 @@
 #include "SourceTree.h"
 #include "SpaceTable.h"
 #include "StubImage.h"
-#include "core/PackageChecksum.h"
-#include "core/PackageFormat.h"
+#include "format/PackageChecksum.h"
+#include "format/PackageFormat.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/PackageFormat.h"
+#include "format/PackageFormat.h"
 
 // Bytes the extracted files need on a drive, for the nine cluster-size classes:
 // entry i (1-8) rounds every file up to 256 * 2^i bytes; entry 0 (small or

@@ -5,8 +5,8 @@
 
 #include "BuildError.h"
 #include "WholeFile.h"
-#include "core/PackageFormat.h"
-#include "core/PackageReader.h"
+#include "format/PackageFormat.h"
+#include "format/PackageReader.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include "ContentCrc.h"
 #include "JsonText.h"
 #include "PackageWriter.h"
-#include "core/PackageChecksum.h"
-#include "core/PackageReader.h"
-#include "core/PackageRecords.h"
-#include "core/TGFileInfo.h"
-#include "core/TokenUnscramble.h"
+#include "format/PackageChecksum.h"
+#include "format/PackageReader.h"
+#include "format/PackageRecords.h"
+#include "format/TGFileInfo.h"
+#include "format/TokenUnscramble.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ class Verifier {
     bool more = true;
     for (int number = 1; more; ++number) {
       if (number > 999) {
-        Problem(path_ + ": more than 999 volumes");
+        Refused(path_ + ": more than 999 volumes");
         break;
       }
       more = Volume(VolumeName(path_, number), number);
@@ -55,6 +55,11 @@ class Verifier {
 
  private:
   void Problem(const std::string& text) { report_.problems.push_back(text); }
+  // A problem that makes the stub refuse the package (or extract nothing from it).
+  void Refused(const std::string& text) {
+    Problem(text);
+    report_.extractable = false;
+  }
 
   // Checks one volume; returns whether another one follows.
   bool Volume(const std::string& name, int number) {
@@ -62,7 +67,7 @@ class Verifier {
     pkg::PackageFile file(name);
     if (!file.IsOpen()) {
       const std::string why = errno ? std::strerror(errno) : "not a regular file";
-      Problem(number == 1 ? "cannot read " + name + ": " + why
+      Refused(number == 1 ? "cannot read " + name + ": " + why
                           : name + ": cannot read volume " + std::to_string(number) +
                                 " (the volume before it says more follow): " + why);
       recordsReadable_ = false;
@@ -72,17 +77,17 @@ class Verifier {
     if (!loc.IsPackage()) {
       const uint64_t pointer = pkg::ReadOverlayEndPointer(file);
       if (pointer > file.Size())
-        Problem(name + ": cut short: the package ends at offset " + std::to_string(pointer) + ", the file has " +
+        Refused(name + ": cut short: the package ends at offset " + std::to_string(pointer) + ", the file has " +
                 std::to_string(file.Size()) + " bytes");
       else
-        Problem(name + ": no package trailer at offset " + std::to_string(loc.found ? loc.offset : file.Size()) +
+        Refused(name + ": no package trailer at offset " + std::to_string(loc.found ? loc.offset : file.Size()) +
                 " (not a package, or cut short)");
       recordsReadable_ = false;
       return false;
     }
     pkg::PackageRecordReader reader(name);
     if (!reader.IsOpen()) {
-      Problem(name + ": the header blocks from offset " + std::to_string(loc.trailer.Start) +
+      Refused(name + ": the header blocks from offset " + std::to_string(loc.trailer.Start) +
               " run past the trailer at offset " + std::to_string(loc.offset));
       recordsReadable_ = false;
       return false;
@@ -95,7 +100,7 @@ class Verifier {
     while (reader.Next(record)) ++records;
     report_.records += records;
     if (!reader.Error().empty()) {
-      Problem(name + ": record " + std::to_string(report_.records + 1) + ": " + reader.Error());
+      Refused(name + ": record " + std::to_string(report_.records + 1) + ": " + reader.Error());
       recordsReadable_ = false;
     }
     filesCounts_.emplace_back(name, info.FilesCount());
@@ -103,7 +108,7 @@ class Verifier {
     std::string summary = name + ": " + std::to_string(records) + " records";
     const uint32_t sum = pkg::PackageChecksum(file, info.TrailerLength());
     if (!pkg::ChecksumPasses(sum, info.Checksum()))
-      Problem(name + ": checksum computed " + std::to_string(sum) + ", stored " + std::to_string(info.Checksum()));
+      Refused(name + ": checksum computed " + std::to_string(sum) + ", stored " + std::to_string(info.Checksum()));
     else
       summary += sum == pkg::kNoChecksum || info.Checksum() == pkg::kNoChecksum
                      ? ", checksum not computed (over 51,200 bytes)"

@@ -9,6 +9,12 @@ struct VerifyReport {
   std::vector<std::string> volumes;   // one summary line each
   std::vector<std::string> problems;  // empty for a sound package
   uint64_t records = 0;
+  // False when the setup stub itself refuses the package or finds nothing to extract: a
+  // volume that cannot be read or holds no package, a damaged header block or record, a
+  // wrong checksum. The other problems (tokens, the record count, the content CRC,
+  // volumes of different packages) are checks of the builder's own that the stub does not
+  // make.
+  bool extractable = true;
   bool Sound() const { return problems.empty(); }
 };
 

@@ -1,12 +1,12 @@
 // The plain run of a stub whose setup file is downloaded (or found next to it) first.
 #include "core/MainFlowHooks.h"
-#include "core/PackageFile.h"
 #include "core/StubAgentCopy.h"
 #include "core/win/MainWindow.h"
 #include "core/win/PackageRun.h"
 #include "core/win/SetupRunMode.h"
 #include "core/win/StubStartup.h"
 #include "core/win/WorkingFolderWin.h"
+#include "format/PackageFile.h"
 #include "ui/LanguageStrings.h"
 #include "ui/win/MsgBox.h"
 #include "ui/win/ProgressWin.h"

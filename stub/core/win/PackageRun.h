@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/TGFileInfo.h"
+#include "format/TGFileInfo.h"
 
 namespace stub {
 

@@ -5,7 +5,7 @@
 
 #include "core/CommandLine.h"
 #include "core/StubRole.h"
-#include "core/TGFileInfo.h"
+#include "format/TGFileInfo.h"
 
 namespace stub {
 

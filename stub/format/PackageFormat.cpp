@@ -1,4 +1,4 @@
-#include "core/PackageFormat.h"
+#include "format/PackageFormat.h"
 
 #include <cstring>
 

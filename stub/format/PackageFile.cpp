@@ -1,6 +1,6 @@
-#include "core/PackageFile.h"
+#include "format/PackageFile.h"
 
-#include "core/PackageFormat.h"
+#include "format/PackageFormat.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>

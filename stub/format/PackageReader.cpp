@@ -1,4 +1,4 @@
-#include "core/PackageReader.h"
+#include "format/PackageReader.h"
 
 #include <algorithm>
 

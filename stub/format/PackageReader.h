@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "core/PackageFile.h"
-#include "core/PackageFormat.h"
+#include "format/PackageFile.h"
+#include "format/PackageFormat.h"
 
 namespace pkg {
 

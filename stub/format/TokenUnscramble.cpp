@@ -1,4 +1,4 @@
-#include "core/TokenUnscramble.h"
+#include "format/TokenUnscramble.h"
 
 #include <ctime>
 #include <random>

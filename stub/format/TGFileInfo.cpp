@@ -1,8 +1,8 @@
-#include "core/TGFileInfo.h"
+#include "format/TGFileInfo.h"
 
-#include "core/PackageFile.h"
-#include "core/PackageReader.h"
-#include "core/TokenUnscramble.h"
+#include "format/PackageFile.h"
+#include "format/PackageReader.h"
+#include "format/TokenUnscramble.h"
 #include "util/SelfDelimitedList.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "core/PackageFormat.h"
+#include "format/PackageFormat.h"
 
 class TGFileInfo {
  public:

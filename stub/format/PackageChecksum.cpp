@@ -1,9 +1,9 @@
-#include "core/PackageChecksum.h"
+#include "format/PackageChecksum.h"
 
 #include <vector>
 
-#include "core/PackageFormat.h"
-#include "core/PackageReader.h"
+#include "format/PackageFormat.h"
+#include "format/PackageReader.h"
 
 namespace pkg {
 
