@@ -105,17 +105,17 @@ class DescriptionParser {
   }
 
   void Setting(const std::string& key, const std::string& value) {
-    const OptionSpec* spec = &Key(key);
+    const OptionSpec& spec = Key(key);
     if (const auto it = given_.find(section_ + "/" + key); it != given_.end())
       Fail("\"" + key + "\" is given twice (first at " + it->second + ")");
     given_[section_ + "/" + key] = Here();
     std::string v = value;
-    switch (spec->kind) {
+    switch (spec.kind) {
       case OptionKind::kSwitch:
         v = Switch(key, value);
         break;
       case OptionKind::kInputPath:
-        v = InputPath(key, key, value, spec->commands);
+        v = InputPath(key, key, value, spec.commands);
         break;
       case OptionKind::kOutputPath:
         v = Resolve(key, value);
@@ -123,7 +123,7 @@ class DescriptionParser {
       default:
         break;
     }
-    Apply(*spec, key, v);
+    Apply(spec, key, v);
     origins_.lines[key] = Here();
   }
 

@@ -194,6 +194,7 @@ const std::vector<OptionSpec>& OptionTable() {
   return table;
 }
 
+// init takes no option but these two.
 bool IsGeneralOption(const OptionSpec& o) { return !o.section && (o.commands & kForInit); }
 
 const OptionSpec* FindOption(const std::string& name, unsigned command) {
