@@ -4,6 +4,7 @@
 set(KEB_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 include_guard(GLOBAL)
 include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
 
 # keb_shared_library(TARGET SONAME name VERSION x.y.z DESCRIPTION text
 #                    EXPORTS file HEADERS header... WHOLE archive...)
@@ -19,8 +20,11 @@ include(GNUInstallDirs)
 #    and frame classes are exported (cmake/keb_exports.map.in), and references
 #    inside the library bind to its own definitions (-Bsymbolic), so two libraries
 #    in one process keep their own globals;
-#  - `cmake --install` puts the library, HEADERS (under include/TARGET) and a
-#    pkg-config file TARGET.pc under the prefix.
+#  - `cmake --install` puts the library, HEADERS (under include/TARGET), a
+#    pkg-config file TARGET.pc and a CMake package (lib/cmake/TARGET: find_package
+#    gives the imported target kelpkg::TARGET, with a version file) under the prefix;
+#    the library is the install component TARGET, everything else "dev" (the Debian
+#    packages, cmake/KebPackaging.cmake).
 function(keb_shared_library target)
   cmake_parse_arguments(ARG "" "SONAME;VERSION;DESCRIPTION;EXPORTS" "HEADERS;WHOLE" ${ARGN})
   set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME "${ARG_SONAME}" SUFFIX "" NO_SONAME ON)
@@ -42,8 +46,8 @@ function(keb_shared_library target)
                       "LINKER:-Bsymbolic" "LINKER:--no-undefined")
   target_link_libraries(${target} PRIVATE ${ARG_WHOLE})
 
-  install(TARGETS ${target} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
-  install(FILES ${ARG_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${target})
+  install(TARGETS ${target} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT ${target})
+  install(FILES ${ARG_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${target} COMPONENT dev)
   # Where the library goes, for the .pc file (relative to its prefix) and for
   # the install script (under the prefix given to cmake --install).
   foreach(kind LIBDIR INCLUDEDIR)
@@ -64,5 +68,21 @@ function(keb_shared_library target)
   set(KEB_DESCRIPTION ${ARG_DESCRIPTION})
   set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}_install.cmake)
   configure_file(${KEB_CMAKE_DIR}/keb_install_library.cmake.in ${script} @ONLY)
-  install(SCRIPT ${script})
+  install(SCRIPT ${script} COMPONENT dev)
+
+  # The CMake package: the config file finds the library and headers relative to
+  # itself; the version file accepts requests of the same major version.
+  set(package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/${target})
+  set(KEB_CONFIG_LIBDIR ${CMAKE_INSTALL_LIBDIR})
+  set(KEB_CONFIG_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/${target})
+  list(GET ARG_HEADERS 0 first_header)
+  get_filename_component(KEB_HEADER ${first_header} NAME)
+  configure_package_config_file(${KEB_CMAKE_DIR}/keblibConfig.cmake.in
+    ${CMAKE_CURRENT_BINARY_DIR}/${target}Config.cmake
+    INSTALL_DESTINATION ${package_dir}
+    PATH_VARS KEB_CONFIG_LIBDIR KEB_CONFIG_INCLUDEDIR)
+  write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/${target}ConfigVersion.cmake
+    VERSION ${ARG_VERSION} COMPATIBILITY SameMajorVersion)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${target}Config.cmake ${CMAKE_CURRENT_BINARY_DIR}/${target}ConfigVersion.cmake
+          DESTINATION ${package_dir} COMPONENT dev)
 endfunction()

@@ -6,7 +6,8 @@
 # files, starts the engine, which prints what it received, and ends with the engine's exit
 # code; then the stub's trace as the test trace viewer received it. Then the update
 # agent's scene (tests/agent/wine/agent_demo.py): a sample product updated by its agent
-# from a web server on 127.0.0.1, with the agent log. Then bioscli, the
+# from a web server on 127.0.0.1, from the update-info file `pkgbuild feed` wrote, with
+# the agent log. Then bioscli, the
 # client of the two Linux libraries, against the simulated drivers.
 #
 #   tools/demo.sh BUILD_DIR      (BUILD_DIR holds win/ and native/, as `./run` makes them)
@@ -84,7 +85,7 @@ sys.exit(status)
 PYEOF
 
 echo
-echo "== the automatic-update agent: a sample product updated from a local web server"
+echo "== the automatic-update agent: a sample product updated from a feed on a local web server"
 KEB_PKGBUILD=$PKGBUILD PYTHONPATH=$ROOT/tests/wine:$ROOT/tests/agent/wine PYTHONDONTWRITEBYTECODE=1 \
   python3 "$ROOT/tests/agent/wine/agent_demo.py" "$DEMO/agent" "$BUILD/win" || wine_status=1
 

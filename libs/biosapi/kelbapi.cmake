@@ -7,7 +7,7 @@ endif()
 add_library(kelbapi SHARED kelbapi.cpp kelbapi_object.cpp)
 target_include_directories(kelbapi PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/libs/support)
 target_link_libraries(kelbapi PRIVATE keb_biosapi_calls keb_driver)
-keb_shared_library(kelbapi SONAME kelbapi.so.1.4.0 VERSION 1.4.0
+keb_shared_library(kelbapi SONAME kelbapi.so.1.4.0 VERSION ${KEB_KELBAPI_VERSION}
   DESCRIPTION "BIOS services for server-management programs"
   EXPORTS ${CMAKE_CURRENT_SOURCE_DIR}/kelbapi.exports
   HEADERS ${CMAKE_CURRENT_SOURCE_DIR}/kelbapi.h ${CMAKE_CURRENT_SOURCE_DIR}/kelbapi_types.h

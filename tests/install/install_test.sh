@@ -3,8 +3,9 @@
 # Installs the build with `cmake --install` into a private prefix and into a
 # DESTDIR staging folder, checks what lands where, then builds C and C++
 # programs with `pkg-config --cflags --libs kelbapi` (and a C program with
-# `... keldata`) against the installed files and runs them under the
-# simulator, in a private /tmp (root).
+# `... keldata`) against the installed files, and the same C programs from a CMake
+# project with find_package, and runs them under the simulator, in a private /tmp
+# (root).
 set -eu
 build=$1 src=$2 work=$3 preload=$4
 fail() { echo "install_test: $*" >&2; exit 1; }
@@ -53,6 +54,41 @@ echo "pkg-config --cflags --libs keldata: $flags"
 cc -std=c99 -Wall -Wextra -Werror -o "$work/use_keldata" "$src/use_keldata.c" $flags || fail "building the keldata program"
 objdump -p "$work/use_keldata" | grep -q 'NEEDED *keldata\.so\.$' || fail "the program does not record keldata.so."
 run "$work/use_keldata" || fail "the keldata program failed"
+
+# A CMake project finds both through their packages: imported targets with their
+# include folders, and version files that refuse another major version.
+for f in lib/cmake/kelbapi/kelbapiConfig.cmake lib/cmake/kelbapi/kelbapiConfigVersion.cmake \
+         lib/cmake/keldata/keldataConfig.cmake lib/cmake/keldata/keldataConfigVersion.cmake; do
+  [ -f "$prefix/$f" ] || fail "missing $f"
+done
+cmake -S "$src/cmake-client" -B "$work/cmake-client" -DCMAKE_PREFIX_PATH="$prefix" >"$work/cmake.log" 2>&1 &&
+  cmake --build "$work/cmake-client" >>"$work/cmake.log" 2>&1 || { cat "$work/cmake.log"; fail "building the CMake client"; }
+grep -q "kelbapi 1.4.0, keldata 1.2.0" "$work/cmake.log" || fail "find_package reported other versions: $(cat "$work/cmake.log")"
+objdump -p "$work/cmake-client/use_kelbapi_cmake" | grep -q 'NEEDED *kelbapi.so.1.4.0' ||
+  fail "the CMake program does not record kelbapi.so.1.4.0"
+objdump -p "$work/cmake-client/use_keldata_cmake" | grep -q 'NEEDED *keldata\.so\.$' ||
+  fail "the CMake program does not record keldata.so."
+run "$work/cmake-client/use_kelbapi_cmake" || fail "the CMake kelbapi program failed"
+run "$work/cmake-client/use_keldata_cmake" || fail "the CMake keldata program failed"
+if cmake -S "$src/cmake-client" -B "$work/cmake-client-2" -DCMAKE_PREFIX_PATH="$prefix" -DKELBAPI_WANTED=2 \
+     >"$work/cmake-2.log" 2>&1; then
+  fail "find_package(kelbapi 2) accepted kelbapi 1.4.0"
+fi
+grep -q "kelbapiConfig.cmake, version: 1.4.0" "$work/cmake-2.log" ||
+  fail "find_package(kelbapi 2) failed for another reason: $(cat "$work/cmake-2.log")"
+# A package whose library is missing says so instead of giving a broken target.
+mv "$prefix/lib/keldata.so." "$work/keldata.so.away"
+if cmake -S "$src/cmake-client" -B "$work/cmake-client-3" -DCMAKE_PREFIX_PATH="$prefix" >"$work/cmake-3.log" 2>&1; then
+  fail "find_package(keldata) accepted a tree without the library"
+fi
+tr -s ' \n' ' ' <"$work/cmake-3.log" | grep -q "keldata\.so\. or [^ ]*/keldata\.h is missing" ||
+  fail "no reason given: $(cat "$work/cmake-3.log")"
+mv "$work/keldata.so.away" "$prefix/lib/keldata.so."
+
+# The tools with their manual pages, and the setup stub pkgbuild packs behind.
+for f in bin/pkgbuild share/man/man1/pkgbuild.1.gz share/man/man8/bioscli.8.gz share/pkgbuild/pkgstub.exe; do
+  [ -f "$prefix/$f" ] || fail "missing $f"
+done
 
 # bioscli, installed beside them, finds both libraries through its own run path.
 [ -x "$prefix/bin/bioscli" ] || fail "missing bin/bioscli"

@@ -3,13 +3,16 @@
 #include <vector>
 
 #include "BuildOptions.h"
+#include "FeedOptions.h"
 
 // What the command line asked for.
 struct Command {
-  enum Kind { kHelp, kVersion, kBuild, kInspect, kVerify, kInit } kind = kHelp;
+  enum Kind { kHelp, kVersion, kBuild, kInspect, kVerify, kInit, kFeed } kind = kHelp;
   BuildOptions build;
+  FeedOptions feed;
   std::string descriptionFile;  // build -f FILE
   std::string target;           // inspect/verify FILE, init DIR
+  std::string feedToVerify;     // verify --feed FEED
   bool json = false;
 };
 

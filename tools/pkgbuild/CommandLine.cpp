@@ -1,6 +1,7 @@
 #include <libdeflate.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <utility>
 
@@ -19,7 +20,8 @@ struct Verb {
 const Verb kVerbs[] = {{"build", Command::kBuild, kForBuild},
                        {"inspect", Command::kInspect, kForInspect},
                        {"verify", Command::kVerify, kForVerify},
-                       {"init", Command::kInit, kForInit}};
+                       {"init", Command::kInit, kForInit},
+                       {"feed", Command::kFeed, kForFeed}};
 
 std::string OptionLabel(const OptionSpec& o) {
   std::string label = o.shortName ? std::string("-") + o.shortName + ", " : "";
@@ -99,15 +101,22 @@ void ReadSourceDateEpoch(BuildOptions& o) {
   o.reproducible = true;
 }
 
-void FinishBuild(Command& cmd, const std::vector<Given>& given, const std::vector<std::string>& plain) {
-  if (plain.size() > 1) throw UsageError("build takes one DIR (got \"" + plain[0] + "\" and \"" + plain[1] + "\")");
+// Reads the description file (-f) into the command; its settings count until an
+// option on the command line overrides them.
+DescriptionOrigins LoadFile(Command& cmd, const std::vector<Given>& given, const char* verb) {
   DescriptionOrigins origins;
   for (const Given& g : given) {
     if (g.spec->name != std::string("file")) continue;
-    if (!cmd.descriptionFile.empty()) throw UsageError("build takes one description file (-f)");
+    if (!cmd.descriptionFile.empty()) throw UsageError(std::string(verb) + " takes one description file (-f)");
     Apply(cmd, g);
     origins = LoadDescriptionFile(cmd.descriptionFile, cmd);
   }
+  return origins;
+}
+
+void FinishBuild(Command& cmd, const std::vector<Given>& given, const std::vector<std::string>& plain) {
+  if (plain.size() > 1) throw UsageError("build takes one DIR (got \"" + plain[0] + "\" and \"" + plain[1] + "\")");
+  DescriptionOrigins origins = LoadFile(cmd, given, "build");
   // Options on the command line override the file; languages given here replace
   // the file's list rather than adding to it.
   bool languagesCleared = false;
@@ -125,7 +134,7 @@ void FinishBuild(Command& cmd, const std::vector<Given>& given, const std::vecto
     origins.Overridden("source");
   }
   ReadSourceDateEpoch(cmd.build);
-  origins.CheckInputs();
+  origins.CheckInputs(kForBuild);
 
   BuildOptions& o = cmd.build;
   // The engine is looked up in the source folder only when building; an error
@@ -137,6 +146,44 @@ void FinishBuild(Command& cmd, const std::vector<Given>& given, const std::vecto
   if (o.sourceDir.empty()) throw UsageError(std::string("build needs a source folder DIR") + fileHint);
   if (o.downloadPackage && !o.hasDownload)
     throw UsageError("--download-package needs the download settings of --download or --download-url");
+}
+
+void FinishFeed(Command& cmd, const std::vector<Given>& given, const std::vector<std::string>& plain) {
+  if (plain.size() > 1) throw UsageError("feed takes one PACKAGE (got \"" + plain[0] + "\" and \"" + plain[1] + "\")");
+  DescriptionOrigins origins = LoadFile(cmd, given, "feed");
+  for (const Given& g : given) {
+    if (g.spec->name == std::string("file")) continue;
+    Apply(cmd, g);
+    origins.Overridden(g.spec->name);
+  }
+  origins.CheckInputs(kForFeed);
+  FeedOptions& o = cmd.feed;
+  // The package a description file builds is the one its feed offers.
+  o.package = plain.empty() ? cmd.build.out : plain[0];
+  ReadSourceDateEpoch(cmd.build);
+  o.now = cmd.build.hasSourceDate ? cmd.build.sourceDate : static_cast<int64_t>(std::time(nullptr));
+
+  const char* fileHint = cmd.descriptionFile.empty() ? "" : " (or in the description file)";
+  if (o.package.empty()) throw UsageError("feed needs the PACKAGE it offers");
+  if (!o.hasVersion) throw UsageError(std::string("feed needs --version N") + fileHint);
+  if (o.url.empty()) throw UsageError(std::string("feed needs --url URL") + fileHint);
+  if (o.out.empty()) throw UsageError(std::string("feed needs --out FILE") + fileHint);
+  if (o.notice.empty() != o.informUrl.empty()) throw UsageError("--notice and --inform-url go together");
+  if (o.notice.empty() && (!o.noticeName.empty() || o.noticeWidth || o.noticeHeight))
+    throw UsageError("--notice-name, --notice-width and --notice-height need --notice");
+  const struct {
+    const char *force, *key, *base, *baseKey;
+  } forces[] = {{"--ask-download-force", "RequestConfirmationBeforeDownloadForce", "--ask-download",
+                 "RequestConfirmationBeforeDownload"},
+                {"--ask-install-force", "RequestConfirmationBeforeInstallForce", "--ask-install",
+                 "RequestConfirmationBeforeInstall"}};
+  for (const auto& f : forces)
+    if (o.on.count(f.key) && !o.on.count(f.baseKey))
+      throw UsageError(std::string(f.force) + " needs " + f.base + ": alone the agent never shows it");
+  const bool ends = !o.shutdown.empty() && o.shutdown != "none";
+  if ((ends || o.on.count("RestartProcess")) && o.runningProcess.empty())
+    throw UsageError(std::string(ends ? "--shutdown " + o.shutdown : "--restart") +
+                     " needs --running-process PATH, the program to end and restart");
 }
 
 }  // namespace
@@ -160,14 +207,17 @@ Command ParseCommandLine(const std::vector<std::string>& args) {
   std::vector<std::string> plain;
   Split(args, *verb, given, plain);
   for (const Given& g : given) {
-    const std::string name = g.spec->name;
-    if (name == "help" || name == "version") {
+    if (IsGeneralOption(*g.spec)) {
       Apply(cmd, g);
       return cmd;
     }
   }
   if (cmd.kind == Command::kBuild) {
     FinishBuild(cmd, given, plain);
+    return cmd;
+  }
+  if (cmd.kind == Command::kFeed) {
+    FinishFeed(cmd, given, plain);
     return cmd;
   }
   for (const Given& g : given) Apply(cmd, g);
@@ -184,7 +234,9 @@ std::string UsageText() {
       "  pkgbuild build [-f FILE] [options] [DIR]\n"
       "  pkgbuild inspect FILE [--json]\n"
       "  pkgbuild verify FILE\n"
+      "  pkgbuild verify --feed FEED FILE\n"
       "  pkgbuild init DIR\n"
+      "  pkgbuild feed [-f FILE] PACKAGE --version N --url URL --out FEED [options]\n"
       "  pkgbuild --help | --version\n"
       "\n"
       "build packs every file under DIR behind a copy of the stub. A package description\n"
@@ -195,7 +247,7 @@ std::string UsageText() {
       "build options:\n";
   std::string section = "-";
   for (const auto& o : OptionTable()) {
-    if (!(o.commands & kForBuild) || (o.commands & kForInit)) continue;
+    if (!(o.commands & kForBuild) || IsGeneralOption(o)) continue;
     const std::string s = o.section ? o.section : "";
     if (s != section && o.shortName != 'f') {
       text += s.empty() ? " command line only:\n" : " [" + s + "]\n";
@@ -209,14 +261,28 @@ std::string UsageText() {
       "prints one JSON object instead.\n"
       "verify reads a package and every further volume, inflates every record and checks\n"
       "the checksums and tokens; each problem is reported with its record and offset.\n"
+      "verify --feed checks an update-info file (and the notice beside it) against FILE,\n"
+      "the package it offers, as feed does before it writes one.\n"
       "init writes DIR/package.ini, a commented example description file.\n"
       "\n"
+      "feed writes the update-info file the update agents fetch, for PACKAGE (with -f:\n"
+      "the package the description file builds, and the keys of its [feed] section).\n"
+      "It refuses what agents would silently ignore: a version not above the previous\n"
+      "feed's, a name that is no plain file name, an address that is not http:// or\n"
+      "https://, a notice whose token is not the package's.\n"
+      "\n"
+      "feed options:\n";
+  for (const auto& o : OptionTable())
+    if ((o.commands & kForFeed) && !IsGeneralOption(o) && o.shortName != 'f') AppendHelpLine(text, o);
+  text +=
+      "\n"
       "SOURCE_DATE_EPOCH=SECONDS in the environment makes build reproducible, as\n"
-      "--reproducible does, and clamps the files' times to that date.\n"
+      "--reproducible does, and clamps the files' times to that date; feed takes its\n"
+      "stamp from it.\n"
       "Exit codes: 0 success, 1 failure (or a damaged package), 2 usage error.\n"
       "\n";
   for (const auto& o : OptionTable())
-    if (o.commands == kForAll) AppendHelpLine(text, o);
+    if (IsGeneralOption(o)) AppendHelpLine(text, o);
   return text;
 }
 

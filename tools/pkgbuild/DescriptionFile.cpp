@@ -87,24 +87,35 @@ class DescriptionParser {
 
   void Language(const std::string& name, const std::string& file) {
     if (!languages_.insert(name).second) Fail("language \"" + name + "\" is given twice");
-    const std::string path = InputPath("language", "language " + name, file);
+    const std::string path = InputPath("language", "language " + name, file, kForBuild);
     Apply(*FindOption("language", kForBuild), "language " + name, name + "=" + path);
     origins_.lines["language"] = Here();
   }
 
+  // The option of a key in the current section; a key of another section fails.
+  const OptionSpec& Key(const std::string& key) const {
+    const OptionSpec* elsewhere = nullptr;
+    for (const auto& o : OptionTable()) {
+      if (!o.section || o.kind == OptionKind::kLanguage || key != o.name) continue;
+      if (section_ == o.section) return o;
+      if (!elsewhere) elsewhere = &o;
+    }
+    if (!elsewhere) Fail("unknown key \"" + key + "\"");
+    Fail("\"" + key + "\" belongs in [" + elsewhere->section + "], not [" + section_ + "]");
+  }
+
   void Setting(const std::string& key, const std::string& value) {
-    const OptionSpec* spec = FindOption(key, kForBuild);
-    if (!spec || !spec->section || spec->kind == OptionKind::kLanguage) Fail("unknown key \"" + key + "\"");
-    if (section_ != spec->section) Fail("\"" + key + "\" belongs in [" + spec->section + "], not [" + section_ + "]");
-    if (const auto it = origins_.lines.find(key); it != origins_.lines.end())
+    const OptionSpec& spec = Key(key);
+    if (const auto it = given_.find(section_ + "/" + key); it != given_.end())
       Fail("\"" + key + "\" is given twice (first at " + it->second + ")");
+    given_[section_ + "/" + key] = Here();
     std::string v = value;
-    switch (spec->kind) {
+    switch (spec.kind) {
       case OptionKind::kSwitch:
         v = Switch(key, value);
         break;
       case OptionKind::kInputPath:
-        v = InputPath(key, key, value);
+        v = InputPath(key, key, value, spec.commands);
         break;
       case OptionKind::kOutputPath:
         v = Resolve(key, value);
@@ -112,7 +123,7 @@ class DescriptionParser {
       default:
         break;
     }
-    Apply(*spec, key, v);
+    Apply(spec, key, v);
     origins_.lines[key] = Here();
   }
 
@@ -129,9 +140,10 @@ class DescriptionParser {
   }
 
   // Checked once the command line had its say: an input it overrides need not exist.
-  std::string InputPath(const std::string& option, const std::string& key, const std::string& value) {
+  std::string InputPath(const std::string& option, const std::string& key, const std::string& value,
+                        unsigned commands) {
     const std::string path = Resolve(key, value);
-    origins_.inputs.push_back({option, key, path, Here()});
+    origins_.inputs.push_back({option, key, path, Here(), commands});
     return path;
   }
 
@@ -147,14 +159,15 @@ class DescriptionParser {
   Command& command_;
   int line_ = 0;
   std::set<std::string> languages_;
+  std::map<std::string, std::string> given_;  // "section/key" -> "FILE:LINE"
   DescriptionOrigins origins_;
 };
 
 }  // namespace
 
-void DescriptionOrigins::CheckInputs() const {
+void DescriptionOrigins::CheckInputs(unsigned command) const {
   for (const auto& input : inputs)
-    if (lines.count(input.option) && ::access(input.path.c_str(), R_OK) != 0)
+    if ((input.commands & command) && lines.count(input.option) && ::access(input.path.c_str(), R_OK) != 0)
       throw BuildError(input.origin + ": " + input.key + ": cannot read " + input.path + ": " + std::strerror(errno));
 }
 
@@ -176,7 +189,8 @@ std::string ExampleDescription() {
         text += std::string(";") + o.example + "\n";
         continue;
       }
-      text += (kRequiredKeys.count(o.name) ? "" : ";") + std::string(o.name) + " = " + o.example + "\n";
+      const bool required = (o.commands & kForBuild) && kRequiredKeys.count(o.name);
+      text += (required ? "" : ";") + std::string(o.name) + " = " + o.example + "\n";
     }
   }
   return text;

@@ -10,16 +10,6 @@ namespace {
 
 constexpr int kMaxThreads = 256;
 
-uint64_t ParseWhole(const std::string& text, uint64_t min, uint64_t max) {
-  const std::string range = "a whole number from " + std::to_string(min) + " to " + std::to_string(max);
-  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
-    throw OptionValueError("needs " + range + ", not \"" + text + "\"");
-  errno = 0;
-  const unsigned long long v = std::strtoull(text.c_str(), nullptr, 10);
-  if (errno != 0 || v < min || v > max) throw OptionValueError("needs " + range + ", not " + text);
-  return v;
-}
-
 // Texts that become fields of a '|'-separated header block or record header line.
 const std::string& ListField(const std::string& text) {
   if (text.find('|') != std::string::npos) throw OptionValueError("must not contain '|'");
@@ -59,7 +49,7 @@ BuildOptions& B(Command& c) { return c.build; }
 
 // clang-format off
 const std::vector<OptionSpec> kTable = {
-    {"file", 'f', kForBuild, nullptr, "FILE", nullptr,
+    {"file", 'f', kForBuild | kForFeed, nullptr, "FILE", nullptr,
      "read a package description file; options given here override it", OptionKind::kInputPath,
      [](Command& c, const std::string& v) { c.descriptionFile = v; }},
 
@@ -167,13 +157,16 @@ const std::vector<OptionSpec> kTable = {
     {"no-progress", 0, kForBuild, nullptr, nullptr, nullptr,
      "no progress bar", OptionKind::kSwitch,
      [](Command& c, const std::string& v) { B(c).progress = v != "1"; }},
+    {"feed", 0, kForVerify, nullptr, "FEED", nullptr,
+     "check an update-info file and the notice beside it against FILE, the package it offers", OptionKind::kText,
+     [](Command& c, const std::string& v) { c.feedToVerify = v; }},
     {"json", 0, kForBuild | kForInspect, nullptr, nullptr, nullptr,
      "print one JSON object (build: a summary; inspect: the whole package)", OptionKind::kSwitch,
      [](Command& c, const std::string& v) { c.json = v == "1"; }},
     {"help", 'h', kForAll, nullptr, nullptr, nullptr,
      "show this help", OptionKind::kSwitch,
      [](Command& c, const std::string&) { c.kind = Command::kHelp; }},
-    {"version", 0, kForAll, nullptr, nullptr, nullptr,
+    {"version", 0, kForAll & ~kForFeed, nullptr, nullptr, nullptr,
      "show the version", OptionKind::kSwitch,
      [](Command& c, const std::string&) { c.kind = Command::kVersion; }},
 };
@@ -181,21 +174,42 @@ const std::vector<OptionSpec> kTable = {
 
 }  // namespace
 
-const std::vector<OptionSpec>& OptionTable() { return kTable; }
+uint64_t ParseWhole(const std::string& text, uint64_t min, uint64_t max) {
+  const std::string range = "a whole number from " + std::to_string(min) + " to " + std::to_string(max);
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+    throw OptionValueError("needs " + range + ", not \"" + text + "\"");
+  errno = 0;
+  const unsigned long long v = std::strtoull(text.c_str(), nullptr, 10);
+  if (errno != 0 || v < min || v > max) throw OptionValueError("needs " + range + ", not " + text);
+  return v;
+}
+
+const std::vector<OptionSpec>& OptionTable() {
+  static const std::vector<OptionSpec> table = [] {
+    std::vector<OptionSpec> all = kTable;
+    const std::vector<OptionSpec> feed = FeedOptionRows();
+    all.insert(all.end(), feed.begin(), feed.end());
+    return all;
+  }();
+  return table;
+}
+
+// init takes no option but these two.
+bool IsGeneralOption(const OptionSpec& o) { return !o.section && (o.commands & kForInit); }
 
 const OptionSpec* FindOption(const std::string& name, unsigned command) {
-  for (const auto& o : kTable)
+  for (const auto& o : OptionTable())
     if ((o.commands & command) && name == o.name) return &o;
   return nullptr;
 }
 
 const OptionSpec* FindOption(char shortName, unsigned command) {
-  for (const auto& o : kTable)
+  for (const auto& o : OptionTable())
     if ((o.commands & command) && o.shortName && o.shortName == shortName) return &o;
   return nullptr;
 }
 
 const std::vector<std::string>& DescriptionSections() {
-  static const std::vector<std::string> sections{"package", "languages", "update", "download", "flags"};
+  static const std::vector<std::string> sections{"package", "languages", "update", "download", "flags", "feed"};
   return sections;
 }

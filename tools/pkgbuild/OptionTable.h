@@ -1,6 +1,7 @@
 #pragma once
 // The one table of pkgbuild's options. The command line parser, the --help text,
 // the package description file and its commented example all work from it.
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -21,8 +22,16 @@ enum class OptionKind {
   kLanguage,    // NAME=FILE; in the description file NAME = FILE in [languages]
 };
 
-// Commands an option belongs to (a bit set).
-enum OptionCommand : unsigned { kForBuild = 1, kForInspect = 2, kForVerify = 4, kForInit = 8, kForAll = 15 };
+// Commands an option belongs to (a bit set). Only --help and --version are for every
+// command but feed, whose --version is the new package's version number.
+enum OptionCommand : unsigned {
+  kForBuild = 1,
+  kForInspect = 2,
+  kForVerify = 4,
+  kForInit = 8,
+  kForFeed = 16,
+  kForAll = 31,
+};
 
 struct OptionSpec {
   const char* name;     // "--NAME" on the command line, NAME in the description file
@@ -38,6 +47,12 @@ struct OptionSpec {
 };
 
 const std::vector<OptionSpec>& OptionTable();
+// The rows of feed's options (FeedOptionTable.cpp); OptionTable() holds them too.
+std::vector<OptionSpec> FeedOptionRows();
+// --help and --version, which every command takes.
+bool IsGeneralOption(const OptionSpec& option);
+// A whole decimal number from min to max; throws OptionValueError.
+uint64_t ParseWhole(const std::string& text, uint64_t min, uint64_t max);
 // The option with this long name (without "--") or short letter for a command,
 // or nullptr.
 const OptionSpec* FindOption(const std::string& name, unsigned command);

@@ -1,4 +1,5 @@
-// pkgbuild: builds packages behind a setup stub, inspects and verifies them.
+// pkgbuild: builds packages behind a setup stub, inspects and verifies them, and
+// writes the update-info files that offer them to the update agents.
 #include <iostream>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "BuildReport.h"
 #include "Command.h"
 #include "DescriptionFile.h"
+#include "Feed.h"
 #include "Inspect.h"
 #include "PackageWriter.h"
 #include "Verify.h"
@@ -27,7 +29,10 @@ int Run(const Command& cmd) {
     case Command::kInspect:
       return RunInspect(cmd.target, cmd.json, std::cout);
     case Command::kVerify:
+      if (!cmd.feedToVerify.empty()) return RunVerifyFeed(cmd.feedToVerify, cmd.target, std::cout);
       return RunVerify(cmd.target, std::cout);
+    case Command::kFeed:
+      return RunFeed(cmd.feed, cmd.feed.now, std::cout);
     case Command::kInit:
       std::cout << "wrote " << WriteExampleDescription(cmd.target) << "\n";
       return 0;

@@ -1,6 +1,7 @@
-"""The demo's agent scene: a sample product runs, its update agent finds a newer package
-on a web server on 127.0.0.1, ends the product, installs the package and starts the
-product again; then the agent log. In a wine environment of its own.
+"""The demo's agent scene: a sample product runs, `pkgbuild feed` publishes a newer package
+on a web server on 127.0.0.1, the product's update agent finds it, ends the product,
+installs the package and starts the product again; then the agent log. In a wine
+environment of its own.
 
     python3 agent_demo.py DEMO_FOLDER WIN_BUILD_DIR     (KEB_PKGBUILD names pkgbuild)
 """
@@ -24,9 +25,15 @@ def main(demo, win_build):
                 print("-- the product runs; version 1 is installed")
                 inst.build_agent(server.url(""))
                 inst.write_original(version=1)
-                inst.update_package()
-                inst.write_info(server.url("").rstrip("/"), ShutDownMethod="Using WM_CLOSE")
-                print(f"-- {server.url('')} offers version 2 (update.exe); starting the agent")
+                inst.update_package(options=("--info-file", "app.info", "--agent-name", rig.AGENT))
+                print("-- pkgbuild feed publishes version 2 (update.exe):")
+                printed = inst.publish_feed(server.url("").rstrip("/"), "--version", "2", "--shutdown", "close",
+                                            "--running-process", "<InstallDir>product.exe", "--restart",
+                                            "--background", "--program-name", "Sample Product")
+                print("   " + printed.strip())
+                for line in (inst.www / "app.info").read_text().splitlines():
+                    print("     " + line)
+                print(f"-- {server.url('')} offers version 2; starting the agent")
                 inst.start_agent()
                 inst.wait_log("PerformAutoUpdate() - END", timeout=120)
                 h.wait_until(lambda: inst.product_lines().count("start") >= 2, 20)

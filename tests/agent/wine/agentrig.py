@@ -8,6 +8,8 @@ engine folder), the agent controller and the agent log.
     inst.build_agent("http://127.0.0.1:8000/")
     inst.write_original(version=1)
     inst.update_package(); inst.write_info("http://127.0.0.1:8000", ShutDownMethod="Using WM_CLOSE")
+    (or the update-info file written by pkgbuild feed:
+     inst.publish_feed("http://127.0.0.1:8000", "--version", "2", "--shutdown", "close", ...))
     inst.start_agent()                          # the launcher, which starts X_AppUpdate.exe
     inst.wait_log("PerformAutoUpdate() - END")
 """
@@ -15,6 +17,7 @@ import contextlib
 import re
 import shutil
 import struct
+import subprocess
 import time
 from pathlib import Path
 
@@ -153,13 +156,24 @@ class Installation:
         content.update(sections)
         self.original.write_text(ini(content))
 
-    def update_package(self, token=TOKEN, files=None, engine="testengine.exe", **engine_settings):
+    def update_package(self, token=TOKEN, files=None, engine="testengine.exe", options=(), **engine_settings):
         """www/update.exe: the test engine (reporting to engine.txt and removing the
-        completion atom) or the given folder, built with the token."""
+        completion atom) or the given folder, built with the token (and further pkgbuild
+        options)."""
         if files is None:
             engine_settings.setdefault("delete_atom", 1)
             files = tp.engine_folder(self.h, self.work / "update-files", report=self.engine_report, **engine_settings)
-        return tp.build(self.h, files, self.www / "update.exe", "--engine", engine, "--token", token)
+        return tp.build(self.h, files, self.www / "update.exe", "--engine", engine, "--token", token, *options)
+
+    def publish_feed(self, url, *options):
+        """app.info in the web folder (and a notice beside it, with --notice) written by
+        `pkgbuild feed` for www/update.exe; returns what pkgbuild printed."""
+        cmd = [tp.pkgbuild_path(), "feed", str(self.www / "update.exe"), "--url", url,
+               "--out", str(self.www / "app.info"), *options]
+        result = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
+        if result.returncode != 0:
+            raise w.HarnessError("pkgbuild feed failed: " + result.stdout.decode(errors="replace"))
+        return result.stdout.decode()
 
     def write_info(self, url, folder=None, **new_setup):
         """app.info in the web folder (or folder): version 2, stamp 5, update.exe with its
