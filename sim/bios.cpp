@@ -195,7 +195,8 @@ void ServeQd(Machine& m, BiosCall& c, uint32_t code) {
   }
   unsigned index = (code + 1) / 2;
   auto it = m.intervals.find(index);
-  if (it == m.intervals.end()) return Fail(c, 1);
+  // The functions of an index beyond the BIOS's list do not exist: "not supported".
+  if (it == m.intervals.end()) return Fail(c, 0, 3);
   if (code % 2) {  // read interval
     if (!NeedOut(c, 9, 1)) return;
     Store<uint16_t>(&c.dataOut[0], 9);

@@ -37,6 +37,10 @@ struct Fault {
   int errorCode = -1;        // usErrorCode of the answer
   long long signature = -1;  // signature the BIOS returns
   int remaining = -1;
+  // Bytes the BIOS's answer carries at dataAt of its data output, over what
+  // the service wrote (a size the machine does not have, say); empty: none.
+  size_t dataAt = 0;
+  std::vector<uint8_t> data;
 };
 
 struct Machine {

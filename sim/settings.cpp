@@ -83,8 +83,16 @@ std::string Option(const std::string& word, const char* key) {
   return word.compare(0, k.size(), k) == 0 ? word.substr(k.size()) : std::string();
 }
 
+// "OFFSET:HEX" of a fault's data option.
+void FaultData(Fault& f, const std::string& v) {
+  size_t colon = v.find(':');
+  if (colon == std::string::npos) throw ParseError{"fault data is OFFSET:HEX"};
+  f.dataAt = static_cast<size_t>(Number(v.substr(0, colon), 0xFFFF));
+  f.data = Hex(v.substr(colon + 1));
+}
+
 Fault ParseFault(const std::vector<std::string>& w) {
-  Need(w, 2, "fault TARGET errno=N|drv_status=N|bios_status=N|error_code=N|signature=N [count=N]");
+  Need(w, 2, "fault TARGET errno=N|drv_status=N|bios_status=N|error_code=N|signature=N|data=OFFSET:HEX [count=N]");
   Fault f;
   f.target = w[0];
   for (size_t i = 1; i < w.size(); ++i) {
@@ -104,6 +112,8 @@ Fault ParseFault(const std::vector<std::string>& w) {
       f.signature = static_cast<long long>(Number(v, 0xFFFFFFFFull));
     else if (k == "count")
       f.remaining = static_cast<int>(Number(v, 1000000));
+    else if (k == "data")
+      FaultData(f, v);
     else
       throw ParseError{"unknown fault option '" + k + "'"};
   }

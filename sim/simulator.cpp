@@ -294,6 +294,10 @@ int Simulator::BapiCall(void* arg) {
       call.errorCode = static_cast<uint16_t>(f->errorCode > 0 ? f->errorCode : 0);
     } else {
       ServeBios(m_, call);
+      if (f) {  // bytes the fault puts into the answer, within the data output
+        for (size_t i = 0; i < f->data.size() && f->dataAt + i < call.dataOut.size(); ++i)
+          call.dataOut[f->dataAt + i] = f->data[i];
+      }
       if (dataOut) std::memcpy(dataOut, call.dataOut.data(), rq.dataOut.length);
       if (call.changed) Save();
       // A BIOS that did its work and still reports something.

@@ -70,10 +70,13 @@ void CSharedObject::DriverRelease() {
 
 BOOL CSharedObject::Init() {
   DriverRelease();  // a second Init starts from scratch
-  return FrameInit(kFrameValues, m_pInterface, [this] { return ServerStart(); });
+  // A client opens the device as well: the server shares nothing but its
+  // version, and its services would otherwise all be refused.
+  return FrameInit(
+      kFrameValues, m_pInterface, [this] { return ServerStart(); }, [this] { return DriverConnect(); });
 }
 
-BOOL CSharedObject::ServerStart() {
+BOOL CSharedObject::DriverConnect() {
   uint32_t ulVersion = 0;
   USHORT usStatus = DRV_Connect(kDevice, &m_iDriver, &ulVersion);
   g_trc.Out(TRC_VERBOSE, "[CSharedObject::Init] - got Version \"%ld\" and Driver \"%d\" from DRV_Connect\n",
@@ -84,8 +87,13 @@ BOOL CSharedObject::ServerStart() {
     return FALSE;
   }
   m_fDriverOpened = true;
+  return TRUE;
+}
+
+BOOL CSharedObject::ServerStart() {
+  if (!DriverConnect()) return FALSE;
   ULONG ulImageSize = 0;
-  usStatus = DRV_GetImageInfo(m_iDriver, &ulImageSize);
+  USHORT usStatus = DRV_GetImageInfo(m_iDriver, &ulImageSize);
   if (usStatus != 0) {
     // The device stays open: later calls may still succeed.
     g_trc.Out(TRC_ERROR, "[CSharedObject::Init] - DRV_GetImageInfo returned error %d, '%s'\n", usStatus,

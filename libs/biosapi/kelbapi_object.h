@@ -15,8 +15,9 @@ class CSharedObject {
   CSharedObject(const CSharedObject&) = delete;
   CSharedObject& operator=(const CSharedObject&) = delete;
 
-  // The frame, then in the serving process: connect to the device and probe it.
-  // A second call releases what the first one took and starts again.
+  // The frame, then in the serving process: connect to the device and probe
+  // it; in a client: connect to the device. A second call releases what the
+  // first one took and starts again.
   BOOL Init();
 
   BOOL ImageInfoGet(ULONG* pulImageSize, USHORT& usErrorCode);
@@ -49,11 +50,11 @@ class CSharedObject {
 
  private:
   BOOL ServerStart();
+  BOOL DriverConnect();
   void DriverRelease();
   // The handle services use: the device Init opened, else -1, which every
   // service refuses with status 1 before any request. So no request ever goes
-  // to a descriptor the library did not open (m_iDriver is 0 before Init and
-  // in a client).
+  // to a descriptor the library did not open (m_iDriver is 0 before Init).
   int DriverForCalls() const { return m_fDriverOpened ? m_iDriver : -1; }
   template <class Call>
   BOOL Service(const char* signature, USHORT& usErrorCode, Call call);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <stdint.h>
+#include <sys/types.h>
 
 #include "KebTypes.h"
 #include "ipccore.h"
@@ -44,6 +45,9 @@ class CTInterface {
   BOOL Open(const char* path, E_IF_TYPE type);
   // Removes whatever file lies at path (a stale pipe).
   void Kill(const char* path);
+  // Makes this process a server without a start-up pipe: its own segment,
+  // nothing at the pipe's path. For a path that Kill could not clear.
+  BOOL ServeWithoutPipe();
 
   // The shared record, or null (no segment, or a client that could not attach it).
   T* SharedGet() const;
@@ -51,6 +55,9 @@ class CTInterface {
   // the path (a pipe without access record, or one removed under our hands):
   // a race with other starting processes, not a fault.
   bool PeerPipeFound() const { return m_fPeerPipe; }
+  // Whether the last Kill left a file at the path that this process may not
+  // remove (another user's pipe in a sticky /tmp, a folder with content).
+  bool PathHeld() const { return m_fPathHeld; }
 
   E_IF_TYPE m_eType;
   tagAccessInfo m_Access;  // the server's own values, or those read from the pipe
@@ -60,9 +67,12 @@ class CTInterface {
  private:
   BOOL OpenAsServer();
   BOOL OpenAsClient();
+  BOOL SegmentCreate();
+  void SegmentAttach(uid_t pipeOwner);
   void SegmentRelease();
 
   bool m_fPeerPipe;
+  bool m_fPathHeld;
 };
 
 extern template class CTInterface<SHAREDINFO>;

@@ -2,6 +2,9 @@
 // start-up pipe, and the server's or the client's part after it.
 #include "SharedFrame.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <new>
 
@@ -21,19 +24,32 @@ const int kPeerPipeRetries = 16;
 
 }  // namespace
 
+bool FrameProfileTrusted(const char* pszCfgFile) {
+  const uid_t euid = geteuid();
+  struct stat link, st;
+  // A link is followed only when this user or root made it, and what it names
+  // is checked as well.
+  if (lstat(pszCfgFile, &link) != 0 || (link.st_uid != euid && link.st_uid != 0)) return false;
+  if (stat(pszCfgFile, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  return (st.st_uid == euid || st.st_uid == 0) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
 void FrameProfilePath(const char* pszCfgFile, char* path, int size) {
-  if (MscFileExists(pszCfgFile))
+  if (MscFileExists(pszCfgFile) && FrameProfileTrusted(pszCfgFile))
     snprintf(path, static_cast<size_t>(size), "%s", pszCfgFile);
   else
     snprintf(path, static_cast<size_t>(size), "%s%s", kFrameTraceDir, pszCfgFile);
 }
 
-BOOL FrameInit(const FrameValues& values, CTInterface<SHAREDINFO>*& pInterface,
-               const std::function<BOOL()>& serverWork) {
+BOOL FrameInit(const FrameValues& values, CTInterface<SHAREDINFO>*& pInterface, const std::function<BOOL()>& serverWork,
+               const std::function<BOOL()>& clientWork) {
   char profile[kMscPathSize];
   FrameProfilePath(values.pszCfgFile, profile, sizeof profile);
   g_trc.Enable_By_Profile(profile, true);
   KEB_TRACE_AS(TRC_INFO, kFrameInitSig, TRC_ENTER, "", "%s", "");
+  if (MscFileExists(values.pszCfgFile) && !FrameProfileTrusted(values.pszCfgFile))
+    KEB_TRACE_AS(TRC_WARNING, kFrameInitSig, TRC_INTERNAL, "trace profile in the current folder not used",
+                 "'%s' is not a file of this user or root, or others may write it", values.pszCfgFile);
 
   delete pInterface;
   pInterface = new (std::nothrow) CTInterface<SHAREDINFO>();
@@ -43,6 +59,14 @@ BOOL FrameInit(const FrameValues& values, CTInterface<SHAREDINFO>*& pInterface,
     taken = pInterface->Open(values.pszFifoName, IF_TYPE_SERVER) != FALSE;
     if (taken) break;
     pInterface->Kill(values.pszFifoName);
+    if (pInterface->PathHeld()) {
+      // Another user's pipe, say, in a /tmp where only its owner may remove
+      // it: this process serves on its own rather than give up.
+      KEB_TRACE_AS(TRC_WARNING, kFrameInitSig, TRC_INTERNAL, "serving without a start-up pipe",
+                   "'%s' cannot be removed", values.pszFifoName);
+      taken = pInterface->ServeWithoutPipe() != FALSE;
+      break;
+    }
     if (pInterface->PeerPipeFound() && peerPipes < kPeerPipeRetries)
       ++peerPipes;
     else
@@ -56,7 +80,7 @@ BOOL FrameInit(const FrameValues& values, CTInterface<SHAREDINFO>*& pInterface,
     ret = serverWork();
   } else if (taken) {
     if (SHAREDINFO* shared = pInterface->SharedGet()) values.pfnTraceServerVersion(shared->ulVersion);
-    ret = TRUE;
+    ret = clientWork ? clientWork() : TRUE;
   }
   KEB_TRACE_AS(TRC_INFO, kFrameInitSig, TRC_LEAVE, "", "ret=%s", ret ? "true" : "false");
   return ret;

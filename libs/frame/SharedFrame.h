@@ -1,14 +1,19 @@
 // The start-up frame both libraries run as their CSharedObject::Init:
 //
 //   1. the trace is switched on from the library's profile (in the current
-//      directory, else under /opt/corvalin/trace/);
+//      directory when this user or root owns it and nobody else may write it,
+//      else under /opt/corvalin/trace/);
 //   2. a new interface object replaces the one an earlier Init left;
 //   3. at most two attempts to take a role on the library's start-up pipe
 //      (CTInterface::Open); a failed attempt removes the file at the pipe's
-//      path (CTInterface::Kill);
+//      path (CTInterface::Kill); a file there that this process may not
+//      remove (another user's pipe in a sticky /tmp) makes it a server
+//      without a pipe;
 //   4. a server publishes its version in the shared record and then does the
 //      library's own start-up work, whose result is Init's result;
-//   5. a client traces the version its server reports and returns TRUE;
+//   5. a client traces the version its server reports and then does the
+//      library's client work, if any, whose result is Init's result (TRUE
+//      without);
 //   6. "Leave" with "ret=true" or "ret=false".
 //
 // A library describes itself with FrameValues and passes its server work:
@@ -50,9 +55,15 @@ extern const char kFrameInitSig[];
 // above). pInterface is the library's interface slot: an object already in it
 // is released first, and the new one stays there (also after a failure, with
 // role none) until the library deletes it.
-BOOL FrameInit(const FrameValues& values, CTInterface<SHAREDINFO>*& pInterface,
-               const std::function<BOOL()>& serverWork);
+BOOL FrameInit(const FrameValues& values, CTInterface<SHAREDINFO>*& pInterface, const std::function<BOOL()>& serverWork,
+               const std::function<BOOL()>& clientWork = nullptr);
 
 // The trace profile FrameInit uses for this name: the name itself when such a
-// file lies in the current directory, else kFrameTraceDir + name.
+// file lies in the current directory and FrameProfileTrusted says so, else
+// kFrameTraceDir + name.
 void FrameProfilePath(const char* pszCfgFile, char* path, int size);
+// Whether the profile at this path may steer the trace: a regular file (or
+// this user's or root's link to one) that this user or root owns and that
+// neither group nor others may write. A profile names the file the trace
+// writes to and empties; the current folder may be anyone's.
+bool FrameProfileTrusted(const char* pszCfgFile);

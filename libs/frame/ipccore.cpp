@@ -63,6 +63,11 @@ bool CIpcFifo::IsFifo() const {
   return m_iFd != -1 && fstat(m_iFd, &st) == 0 && S_ISFIFO(st.st_mode);
 }
 
+uid_t CIpcFifo::OwnerGet() const {
+  struct stat st;
+  return m_iFd != -1 && fstat(m_iFd, &st) == 0 ? st.st_uid : static_cast<uid_t>(-1);
+}
+
 int CIpcFifo::Create(mode_t mode) {
   if (m_csPath.IsEmpty()) {
     KEB_TRACE(TRC_ERROR, TRC_INTERNAL, "path is missing", "%s", "");
@@ -75,7 +80,15 @@ int CIpcFifo::Create(mode_t mode) {
     return err;
   }
   // Every user of the library may have to open the pipe, whatever the umask.
-  chmod(m_csPath, 0777);
+  // The mode is set through a descriptor of the pipe just made, never by
+  // path: in a folder others can write to, the path may name another file by
+  // the time a path-based call follows it.
+  int fd = open(m_csPath, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  if (fd != -1) {
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode) && st.st_uid == geteuid()) fchmod(fd, 0777);
+    close(fd);
+  }
   m_fCreated = 1;
   return 0;
 }
@@ -163,7 +176,8 @@ int CIpcFifo::CleanUp() {
 CIpcSharedMem::CIpcSharedMem(int id, int size, int flags) : m_iShmId(id), m_pData(nullptr) {
   const bool create = id == -1;
   if (create) {
-    m_iShmId = size < 0 ? -1 : shmget(IPC_PRIVATE, static_cast<size_t>(size), IPC_CREAT | 0666);
+    // Readable by every user of the library, writable only by its creator.
+    m_iShmId = size < 0 ? -1 : shmget(IPC_PRIVATE, static_cast<size_t>(size), IPC_CREAT | 0644);
     if (m_iShmId == -1) {
       KEB_TRACE(TRC_ERROR, TRC_INTERNAL, "", "shmget(IPC_PRIVATE, %d) returned error '%s'", size, strerror(errno));
       return;

@@ -31,9 +31,12 @@ class CIpcFifo {
   // True when the open descriptor is a FIFO (not a file or a device that
   // happened to lie at the path).
   bool IsFifo() const;
+  // Owner of the open pipe, (uid_t)-1 when none is open.
+  uid_t OwnerGet() const;
 
-  // Makes the FIFO file (permissions 0777 whatever mode says): 0 or an errno
-  // value, 17 (EEXIST) when something exists at the path, 22 without a path.
+  // Makes the FIFO file (permissions 0777 whatever mode says, set through a
+  // descriptor of the new pipe): 0 or an errno value, 17 (EEXIST) when
+  // something exists at the path, 22 without a path.
   int Create(mode_t mode);
   // Opens the path with these open() flags: 0 or an errno value. An open
   // descriptor is closed first.
@@ -62,7 +65,7 @@ class CIpcFifo {
 // it is attached, so it never outlives the last process that has it attached.
 class CIpcSharedMem {
  public:
-  // id -1: create a new private segment of size bytes (permissions 0666);
+  // id -1: create a new private segment of size bytes (permissions 0644);
   // otherwise use the segment with this id. Then attach it with these shmat()
   // flags (0 read-write, SHM_RDONLY read-only). DataGet() is null on failure.
   CIpcSharedMem(int id, int size, int flags);

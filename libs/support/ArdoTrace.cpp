@@ -1,8 +1,11 @@
 #include "ArdoTrace.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +35,34 @@ int Append(char* buffer, int used, int size, const char* fmt, ...) {
   return used + n < size - 1 ? used + n : size - 1;
 }
 
+// Opens a file the trace writes into (the trace file, or a dump beside it).
+// A symbolic link at the path is not followed, a pipe without reader is not
+// waited for, and only a file the effective user owns is written to: the path
+// comes from a profile, and the file's owner may not be the one running the
+// process. truncate empties a regular file before the first write. -1 when the
+// file is not to be written.
+int OpenOwnFile(const char* path, bool append, bool truncate) {
+  int fd = open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (append ? O_APPEND : 0), 0666);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || st.st_uid != geteuid() || (truncate && S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0)) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+void WriteAll(int fd, const void* data, size_t size) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t n = write(fd, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // a lost line is not reported
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+}
+
 }  // namespace
 
 const char* TraceLevelLabel(unsigned level) { return level >= 1 && level <= 6 ? kLabels[level] : nullptr; }
@@ -43,7 +74,7 @@ void CArdoTrace::Init() {
   m_fHeld = false;
   m_iPrefixWidth = 0;
   m_uiMaxLevel = 0;
-  m_uiDepth = 0;
+  m_uiDepth.store(0);
   m_iStopCount = 0;
   memset(m_apfnStopStack, 0, sizeof m_apfnStopStack);
   m_szLine[0] = '\0';
@@ -62,33 +93,35 @@ CArdoTrace::~CArdoTrace() {
 
 bool CArdoTrace::Passes(unsigned level, unsigned& effective) const {
   if (!m_fEnabled) return false;
-  effective = level == 0 ? 0 : level + m_uiDepth;
+  effective = level == 0 ? 0 : level + Depth();
   return effective <= m_uiMaxLevel;
 }
 
-bool CArdoTrace::CriticalEnter() { return true; }
-void CArdoTrace::CriticalLeave() {}
+bool CArdoTrace::CriticalEnter() {
+  m_Lock.lock();
+  return true;
+}
+
+void CArdoTrace::CriticalLeave() { m_Lock.unlock(); }
 
 void CArdoTrace::OutBase() {
-  CriticalEnter();
+  LineGuard guard(*this);
+  bool clear = false;
   if (m_fFirst) {
-    if (m_fFileClear) {
-      FILE* f = fopen(m_szFilePath, "w");
-      if (f) fclose(f);
-    }
+    clear = m_fFileClear;
     m_fFirst = false;
   }
-  FILE* f = fopen(m_szFilePath, "a");
-  if (f) {
-    fwrite(m_szLine, 1, strlen(m_szLine), f);
-    fclose(f);
+  int fd = OpenOwnFile(m_szFilePath, true, clear);
+  if (fd >= 0) {
+    WriteAll(fd, m_szLine, strlen(m_szLine));
+    close(fd);
   }
-  CriticalLeave();
 }
 
 void CArdoTrace::StrSaveCopy(char* dst, const char* src, int size) { ::StrSaveCopy(dst, src, size); }
 
 void CArdoTrace::PrefixInsert(unsigned level, int& length) {
+  LineGuard guard(*this);
   struct timeval tv;
   gettimeofday(&tv, nullptr);
   time_t seconds = tv.tv_sec;
@@ -105,6 +138,7 @@ void CArdoTrace::PrefixInsert(unsigned level, int& length) {
 
 int CArdoTrace::OutTVFix(unsigned level, const char* className, const char* functionName, const char* category,
                          const char* text) {
+  LineGuard guard(*this);
   int used = 0;
   PrefixInsert(level, used);
   return Append(m_szLine, used, kLineSize, "\t%s\t%s\t%s\t%s\t", className ? className : "",
@@ -149,6 +183,7 @@ void CArdoTrace::OutTV2V(unsigned level, const char* signature, const char* cate
   char className[256];
   char functionName[256];
   OutTVSplitFunction(signature, className, functionName);
+  LineGuard guard(*this);
   int used = OutTVFix(effective, className, functionName, category, text);
   FormatTail(used, fmt, args);
   OutBase();
@@ -166,6 +201,7 @@ void CArdoTrace::OutTV2(unsigned level, const char* signature, const char* categ
 }
 
 void CArdoTrace::WriteLine(unsigned effective, const char* fmt, va_list args, bool withPrefix) {
+  LineGuard guard(*this);
   int used = 0;
   if (withPrefix) PrefixInsert(effective, used);
   FormatTail(used, fmt, args);
@@ -185,6 +221,7 @@ void CArdoTrace::OutID(unsigned level, const char* fmt, ...) {
   unsigned effective;
   if (!Passes(level, effective)) return;
   int blanks = m_iPrefixWidth < 0 ? 0 : (m_iPrefixWidth > kLineSize - 1 ? kLineSize - 1 : m_iPrefixWidth);
+  LineGuard guard(*this);
   memset(m_szLine, ' ', static_cast<size_t>(blanks));
   va_list args;
   va_start(args, fmt);
@@ -204,9 +241,11 @@ void CArdoTrace::OutTS(unsigned level, const char* fmt, ...) {
 
 void CArdoTrace::Enter(unsigned level, const char* fmt, ...) {
   if (!m_fEnabled) return;
-  m_uiDepth += 10;
-  unsigned effective;
-  if (!fmt || !Passes(level, effective)) return;
+  // The level of this line uses the depth this call made, whatever other
+  // threads do meanwhile.
+  unsigned depth = m_uiDepth.fetch_add(10) + 10;
+  unsigned effective = level == 0 ? 0 : level + depth;
+  if (!fmt || effective > m_uiMaxLevel) return;
   va_list args;
   va_start(args, fmt);
   WriteLine(effective, fmt, args, true);
@@ -216,10 +255,12 @@ void CArdoTrace::Enter(unsigned level, const char* fmt, ...) {
 void CArdoTrace::Leave(unsigned level, const char* fmt, ...) {
   if (!m_fEnabled) return;
   unsigned effective = level;
-  if (m_uiDepth >= 10) {
-    effective = level == 0 ? 0 : level + m_uiDepth;
-    m_uiDepth -= 10;
+  // Lowered only from 10 or more, in one step that no other thread's change
+  // can come between.
+  unsigned depth = m_uiDepth.load();
+  while (depth >= 10 && !m_uiDepth.compare_exchange_weak(depth, depth - 10)) {
   }
+  if (depth >= 10) effective = level == 0 ? 0 : level + depth;
   if (!fmt || effective > m_uiMaxLevel) return;
   va_list args;
   va_start(args, fmt);
@@ -231,6 +272,7 @@ void CArdoTrace::OutTVBin2(unsigned level, const char* signature, const char* ca
                            const void* data, int size, int bytesPerLine, int groupSize, bool skipZeroLines) {
   unsigned effective;
   if (!Passes(level, effective)) return;
+  LineGuard guard(*this);  // the dump follows its header line
   OutTV2(level, signature, category, text, "Binary data at address 0x%p (%d Bytes)\n", data, size);
   OutBinary(level, data, size, bytesPerLine, groupSize, skipZeroLines, nullptr);
 }
@@ -251,6 +293,7 @@ void CArdoTrace::OutTVBin2Secure(unsigned level, const char* signature, const ch
   }
   va_end(args);
   masks[used] = -1;
+  LineGuard guard(*this);
   OutTV2(level, signature, category, text, "Binary data at address 0x%p (%d Bytes)\n", data, size);
   OutBinary(level, data, size, 16, 8, false, masks);
 }
@@ -268,10 +311,10 @@ void CArdoTrace::StoreBin(unsigned level, const char* signature, const char* cat
     snprintf(path, sizeof path, "%.*s/%s", cut, m_szFilePath, fileName ? fileName : "");
   OutTV2(effective, signature, category, "DUMPING DATA INTO FILE", "path='%s' m_szFilePath='%s', pData=0x%p, Size=%u",
          path, m_szFilePath, data, static_cast<unsigned>(size));
-  FILE* f = fopen(path, append ? "ab" : "wb");
-  if (!f) return;
-  if (data && size > 0) fwrite(data, 1, static_cast<size_t>(size), f);
-  fclose(f);
+  int fd = OpenOwnFile(path, append, !append);
+  if (fd < 0) return;
+  if (data && size > 0) WriteAll(fd, data, static_cast<size_t>(size));
+  close(fd);
 }
 
 void CArdoTrace::StopPush(void (*fn)()) {

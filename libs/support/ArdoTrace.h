@@ -3,7 +3,9 @@
 // While tracing is off each output call costs one flag test.
 #pragma once
 
+#include <atomic>
 #include <cstdarg>
+#include <mutex>
 
 // Levels and their labels.
 enum : unsigned {
@@ -85,15 +87,21 @@ class CArdoTrace {
 
   bool CheckKey(unsigned key);
   bool CheckKey(const char* key);
+  // Bracket every line a thread builds and writes: services may trace from
+  // several threads, and the line buffer is one per instance.
   bool CriticalEnter();
   void CriticalLeave();
+  // Appends m_szLine to the trace file. The file is opened without following
+  // a symbolic link at its path, and only a file the effective user owns is
+  // written to (or emptied by TraceClear): a profile must not make a root
+  // process write into someone else's file.
   void OutBase();
   void StrSaveCopy(char* dst, const char* src, int size);
 
   // Read-only views for callers and tests.
   const char* FilePath() const { return m_szFilePath; }
   unsigned MaxLevel() const { return m_uiMaxLevel; }
-  unsigned Depth() const { return m_uiDepth; }
+  unsigned Depth() const { return m_uiDepth.load(std::memory_order_relaxed); }
   int PrefixWidth() const { return m_iPrefixWidth; }
   int StopCount() const { return m_iStopCount; }
 
@@ -110,16 +118,32 @@ class CArdoTrace {
   bool Passes(unsigned level, unsigned& effective) const;
   void FormatTail(int used, const char* fmt, va_list args);
   void WriteLine(unsigned effective, const char* fmt, va_list args, bool withPrefix);
+  // Holds CriticalEnter/CriticalLeave for a scope.
+  class LineGuard {
+   public:
+    explicit LineGuard(CArdoTrace& trace) : m_trace(trace) { m_trace.CriticalEnter(); }
+    ~LineGuard() { m_trace.CriticalLeave(); }
+    LineGuard(const LineGuard&) = delete;
+    LineGuard& operator=(const LineGuard&) = delete;
+
+   private:
+    CArdoTrace& m_trace;
+  };
 
   int m_iPrefixWidth;
   char m_szLine[kLineSize];
   char m_szFilePath[kPathSize];
   unsigned int m_uiMaxLevel;
-  unsigned int m_uiDepth;
+  // Changed by Enter and Leave on any thread; an update lost between threads
+  // would shift every later line's level for good.
+  std::atomic<unsigned int> m_uiDepth;
   void (*m_apfnStopStack[kStopStackSize])();
   int m_iStopCount;
   bool m_fEnabled;
   bool m_fHeld;
+  // Taken by CriticalEnter; recursive, as a line may write further lines (a
+  // dump after its header line).
+  std::recursive_mutex m_Lock;
 };
 
 extern CArdoTrace g_trc;

@@ -29,6 +29,7 @@ void CArdoTrace::OutBinary(unsigned level, const void* data, int size, int bytes
                            bool skipZeroLines, int* maskedRanges) {
   unsigned effective;
   if (!Passes(level, effective)) return;
+  LineGuard guard(*this);
   if (!data) {
     strcpy(m_szLine, "OutBinary(..., <null>, ...)\n");
     OutBase();

@@ -1,7 +1,7 @@
 """bioscli against the simulated drivers, each command in a process of its own.
 
 Environment: BIOSCLI (the program) and KEBSIM_PRELOAD (the LD_PRELOAD value of
-the simulator). Runs in a private /tmp (in_private_tmp.sh), where the
+the simulator). Runs in a private /tmp (keb_private_tmp), where the
 libraries' start-up pipes and the simulated machines' folders live.
 """
 import json
@@ -274,25 +274,28 @@ class FailingServices(unittest.TestCase):
     code and the status text, on standard error and in the JSON error object."""
 
     def test_status_text_of_a_failed_service(self):
+        # Where the error code is the BIOS's own (the boot order and power-off
+        # management services), its text for the service; everywhere else the
+        # code is the library's: 1 its general failure, whatever the BIOS's
+        # own code was, or the driver's status.
+        general = "general failure (the request failed, or the BIOS answered with an error)"
         cases = [
             # (fault line, command, function, error code, status text)
             ("fault = VRXNV.3 bios_status=1 error_code=2", ["token-read", "0x10"], "NvramReadTokenBitArray", 1,
-             "VRXNV: ENUM not found"),
+             general),
             ("fault = VRXNV.16 bios_status=1 error_code=5", ["boot-order"], "GetBootOrder", 5,
              "VRXNV: Physical buffer to small"),
-            ("fault = VRXNV.7 bios_status=1 error_code=0", ["token-info", "0x10"], "NvramGetTokenInfo", 1,
-             "VRXNV: ENUM not found"),
+            ("fault = VRXNV.7 bios_status=1 error_code=0", ["token-info", "0x10"], "NvramGetTokenInfo", 1, general),
             ("fault = VRXQD bios_status=3 error_code=0", ["power-device"], "GetDormixDeviceInformation", 2,
              "VRXQD: <unknown>"),
             ("fault = VRXQD.3 bios_status=1 error_code=0", ["power-interval", "2"],
              "GetDormixManageabilityIntervall", 1, "VRXQD: <unknown>"),
-            ("fault = VRXAC errno=5", ["txt-status"], "GetTXTStatus", 1, "VRXAC: <unknown>"),
-            ("fault = VRXOD.0 drv_status=26", ["oem-data"], "GetOemDataInfo", 26, "VRXOD: <unknown>"),
-            ("fault = VRXFA bios_status=1 error_code=2", ["flash-dump", "flash.bin"], "ImageRetrieve", 1,
-             "VRXFA: Flash archive error (buffer overflow)"),
-            ("fault = VRXNV.18 bios_status=1 error_code=7", ["nve-table"], "GetNVETable", 1,
-             "VRXNV: ENUM not found"),
-            ("fault = VRXFI bios_status=1 error_code=0", ["flash-info"], "FlashInfoGet", 1, "VRXFI: <unknown>"),
+            ("fault = VRXAC errno=5", ["txt-status"], "GetTXTStatus", 1, general),
+            ("fault = VRXOD.0 drv_status=26", ["oem-data"], "GetOemDataInfo", 26, "driver status 26"),
+            ("fault = VRXFA bios_status=1 error_code=2", ["flash-dump", "flash.bin"], "ImageRetrieve", 1, general),
+            ("fault = VRXNV.18 bios_status=1 error_code=7", ["nve-table"], "GetNVETable", 1, general),
+            ("fault = VRXFI bios_status=1 error_code=0", ["flash-info"], "FlashInfoGet", 1, general),
+            ("fault = VRXBS.0 drv_status=19", ["flash-size"], "ImageInfoGet", 19, "driver status 19"),
         ]
         for fault, args, function, code, text in cases:
             with self.subTest(fault=fault):
@@ -317,16 +320,19 @@ class FailingServices(unittest.TestCase):
         self.assertEqual({"token": 16, "value": 9}, m.json("token-read", "0x10"))
 
     def test_without_the_devices(self):
+        # The system's reason names the device, as it is: no trace is pointed at.
         m = Machine(SETTINGS + "missing = kebbapi\n")
         status, out, err = m.run("flash-size")
         self.assertEqual(1, status)
         self.assertIn("ImageInfoGet failed with error code 1", err)
-        self.assertIn("kelbapi's Init had failed", err)
+        self.assertIn("(kelbapi's Init had failed: /dev/kebbapi: No such file or directory)", err)
+        self.assertNotIn("trace", err)
         status, out, err = m.run("--json", "versions")
         self.assertEqual(1, status)
         got = json.loads(out)
         self.assertEqual({"library": "1.2.0", "driver": "", "init": False, "error_code": 1}, got["kelbapi"])
         self.assertEqual(True, got["keldata"]["init"])
+        self.assertEqual("kelbapi: Init failed: /dev/kebbapi: No such file or directory", got["error"]["message"])
         self.assertEqual(0, m.run("objects")[0], "keldata still works")
 
         m = Machine(SETTINGS + "missing = kebdata\n")
@@ -334,10 +340,75 @@ class FailingServices(unittest.TestCase):
             with self.subTest(args=args):
                 status, out, err = m.run(*args)
                 self.assertEqual(1, status)
-                self.assertIn("the BIOS area could not be read", err)
-                self.assertIn("Init failed as well", err)
+                self.assertIn("the BIOS area could not be read: /dev/kebdata: No such file or directory "
+                              "(Init failed as well)", err)
         self.assertFalse((m.dir / "area.out").exists())
         self.assertEqual(0, m.run("token-read", "0x10")[0], "kelbapi still works")
+
+    def test_an_init_failure_points_at_the_trace_only_when_it_is_on(self):
+        m = Machine(SETTINGS + "missing = kebbapi\n")
+        (m.dir / "kelbapi.ini").write_text(f"[TRACE_SETTINGS]\nTrace=1\nTraceLevel=4\nTraceFile={m.dir}/api.trc\n")
+        status, out, err = m.run("flash-size")
+        self.assertEqual(1, status)
+        self.assertIn(f"kelbapi's Init had failed: /dev/kebbapi: No such file or directory (its trace: {m.dir}/api.trc)",
+                      err)
+        self.assertIn("DRV_Connect returned error 8", (m.dir / "api.trc").read_text())
+
+    def test_functions_without_a_device_fail(self):
+        m = Machine(SETTINGS + "missing = kebbapi\n")
+        status, out, err = m.run("functions")
+        self.assertEqual(1, status)
+        self.assertEqual("", out)
+        self.assertIn("bioscli: functions: the BIOS services cannot be checked: kelbapi's Init failed: "
+                      "/dev/kebbapi: No such file or directory", err)
+        status, out, err = m.run("--json", "functions")
+        self.assertEqual(1, status)
+        self.assertEqual(1, json.loads(out)["error"]["exit_code"])
+        # A device that works but a BIOS without any of the services is an answer.
+        m = Machine(SETTINGS.replace("services = VRXBS VRXFU VRXFA VRXOD VRXNV VRXFI VRXAC VRXQD",
+                                     "services = VRXBS"))
+        self.assertEqual({"present": ["VRXBS"], "absent": ["VRXCC", "VRXFU", "VRXFA", "VRXOD", "VRXNV", "VRXFI",
+                                                           "VRXAC", "VRXQD"]}, m.json("functions"))
+
+    def test_sizes_the_bios_reports_are_checked_before_allocating(self):
+        cases = [
+            # (fault line, command, message)
+            ("fault = VRXBS.0 data=2:01000010", ["flash-dump", "flash.bin"],
+             "ImageInfoGet reports a flash image of 268435457 bytes, more than bioscli reads (at most 256 MiB)"),
+            ("fault = VRXBS.0 data=2:FFFFFFFF", ["flash-dump", "flash.bin"],
+             "ImageInfoGet reports a flash image of 4294967295 bytes, more than bioscli reads (at most 256 MiB)"),
+            ("fault = VRXBS.1515736662 data=2:01000004", ["nvram-dump", "nvram.bin"],
+             "NvramImageInfoGet reports an NVRAM image of 67108865 bytes, more than bioscli reads (at most 64 MiB)"),
+            ("fault = VRXOD.0 data=6:01000001", ["oem-data"],
+             "GetOemDataInfo reports OEM data of 16777217 bytes, more than bioscli reads (at most 16 MiB)"),
+        ]
+        for fault, args, message in cases:
+            with self.subTest(fault=fault):
+                m = Machine(SETTINGS + fault + "\n")
+                status, out, err = m.run(*args)
+                self.assertEqual(1, status, err)
+                self.assertEqual("", out)
+                self.assertIn(message, err)
+                self.assertNotIn("bad_alloc", err)
+                self.assertEqual([], [p.name for p in m.dir.iterdir() if p.name in ("flash.bin", "nvram.bin")])
+
+    def test_listing_the_intervals_stops_at_the_end_of_the_list_only(self):
+        cases = [
+            ("fault = VRXQD.3 errno=5", 1),                           # the request for index 2 failed
+            ("fault = VRXQD.3 bios_status=1 error_code=0", 1),        # the BIOS refused index 2
+            ("fault = VRXQD.3 drv_status=26", 26),                    # the driver refused it
+        ]
+        for fault, code in cases:
+            with self.subTest(fault=fault):
+                m = Machine(SETTINGS + fault + "\n")
+                status, out, err = m.run("power-interval")
+                self.assertEqual(1, status)
+                self.assertIn(f"GetDormixManageabilityIntervall failed with error code {code}", err)
+        # The end of the list: the function of the index after the last is not supported.
+        m = Machine()
+        self.assertEqual([1, 2], [i["index"] for i in m.json("power-interval")["intervals"]])
+        reads = [r["code"] for r in m.requests() if r.get("service") == "VRXQD"]
+        self.assertEqual([1, 3, 5], reads)
 
     def test_an_absent_object(self):
         status, out, err = Machine().run("object", "1310")
@@ -359,6 +430,8 @@ class UsageErrors(unittest.TestCase):
             (["flash-dump", "f", "--force=yes"], "--force takes no value"),
             (["nvram-dump", "f", "--size"], "--size needs a value (BYTES)"),
             (["nvram-dump", "f", "--size", "0"], "--size must be at least 1"),
+            (["nvram-dump", "f", "--size", "0x4000001"], "--size must be a number from 0 to 67108864"),
+            (["nve-table", "--size", "0xFFFFFFFF"], "--size must be a number from 0 to 67108864"),
             (["nvram-dump", "f", "--media", "1", "--media", "2"], "--media given twice"),
             (["boot-order-set", "0"], "boot-order-set takes the arguments TYPE ENTRY..."),
             (["boot-order-set", "0", "1-2"], "a boot order entry is FIRST:SECOND"),
@@ -383,6 +456,41 @@ class UsageErrors(unittest.TestCase):
                 self.assertEqual(2, status)
                 self.assertEqual(2, json.loads(out)["error"]["exit_code"])
         self.assertEqual([], m.requests(), "no usage error reaches a driver")
+
+    def test_json_is_an_option_only_where_the_parser_takes_options(self):
+        m = Machine()
+        cases = [
+            # (arguments, exit code, JSON on standard output, message)
+            (["token-read", "--", "--json"], 2, False, 'TOKEN must be a number from 0 to 65535, not "--json"'),
+            (["nvram-dump", "f.bin", "--size", "--json"], 2, False, '--size must be a number from 0 to 67108864, not "--json"'),
+            (["--", "--json", "versions"], 2, False, 'unknown command "--json"'),
+            (["frob", "--json"], 2, True, 'unknown command "frob"'),
+            (["--json", "token-read", "--", "0x10"], 0, True, ""),
+        ]
+        for args, code, as_json, message in cases:
+            with self.subTest(args=args):
+                status, out, err = m.run(*args)
+                self.assertEqual(code, status, err)
+                self.assertIn(message, err)
+                if as_json:
+                    Machine.assert_one_line(out)
+                    json.loads(out)
+                else:
+                    self.assertEqual("", out)
+
+    def test_json_stays_one_document_whatever_the_trace_profile_says(self):
+        for trace_file in ("/dev/stdout", "/proc/self/fd/1", "/dev/fd/1"):
+            with self.subTest(trace_file=trace_file):
+                m = Machine()
+                profile = f"[TRACE_SETTINGS]\nTrace=1\nTraceInfo=1\nTraceLevel=40\nTraceFile={trace_file}\n"
+                for name in ("kelbapi.ini", "keldata.ini"):
+                    (m.dir / name).write_text(profile)
+                status, out, err = m.run("--json", "versions")
+                self.assertEqual(0, status, err)
+                Machine.assert_one_line(out)
+                self.assertEqual("1.2.0", json.loads(out)["keldata"]["library"])
+                self.assertIn(f"TRACE OUTPUT ENABLED: kelbapi.ini, {trace_file}, level=40", err)
+                self.assertIn(f"TRACE OUTPUT ENABLED: keldata.ini, {trace_file}, level=40", err)
 
     def test_help_and_version(self):
         m = Machine()

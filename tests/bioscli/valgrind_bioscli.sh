@@ -2,13 +2,16 @@
 # valgrind_bioscli.sh BIOSCLI KEBSIM_LIBRARY
 # Runs every bioscli command once under valgrind's memcheck against the
 # simulator's built-in machine (a build without sanitizers; in a private /tmp,
-# see in_private_tmp.sh): any memory error or leak fails the run.
+# see keb_private_tmp): any memory error or leak fails the run.
 set -u
 bioscli=$1 sim=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
 printf 'fault = VRXAC bios_status=1 error_code=0\n' >faulty.conf
+printf 'missing = kebbapi\n' >nodevice.conf
+printf 'fault = VRXBS.0 data=2:FFFFFFFF\n' >hugeflash.conf
+printf 'fault = VRXQD.3 errno=5\n' >interval.conf
 status=0
 
 # check EXPECTED-EXIT [CONFIG] -- ARG...
@@ -55,5 +58,10 @@ check 0 "" -- --help
 check 1 "" -- flash-dump flash.bin
 check 1 faulty.conf -- --json txt-status
 check 2 "" -- token-read 0x10000
+check 1 nodevice.conf -- functions
+check 1 nodevice.conf -- flash-size
+check 1 hugeflash.conf -- flash-dump huge.bin
+check 1 interval.conf -- power-interval
+check 2 "" -- token-read -- --json
 [ $status -eq 0 ] && echo "valgrind_bioscli: every command clean"
 exit $status

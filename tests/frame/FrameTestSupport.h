@@ -19,28 +19,21 @@
 #include <string>
 #include <vector>
 
+#include "PrivateTmp.h"
+
 namespace probetest {
 
 // The start-up pipes live in /tmp at fixed paths. Each test program runs in a
-// mount namespace of its own with an empty tmpfs on /tmp, so that it neither
-// sees nor leaves anything in the machine's /tmp and test programs running at
-// the same time do not meet; System V segments and semaphores live in an IPC
-// namespace of its own, which goes with the program. Needs root; the program
-// fails without it.
-inline std::string EnterPrivateTmp() {
-  if (unshare(CLONE_NEWNS | CLONE_NEWIPC) != 0) return std::string("unshare: ") + strerror(errno);
-  if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-    return std::string("making / private: ") + strerror(errno);
-  if (mount("keb-test-tmp", "/tmp", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") != 0)
-    return std::string("mounting a tmpfs on /tmp: ") + strerror(errno);
-  return "";
-}
-
+// private /tmp (PrivateTmp.h), so that it neither sees nor leaves anything in
+// the machine's /tmp and test programs running at the same time do not meet;
+// System V segments and semaphores live in an IPC namespace of its own, which
+// goes with the program. Needs root; the program fails without it, with one
+// line that says why.
 class PrivateTmpEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     std::string error = EnterPrivateTmp();
-    ASSERT_EQ("", error) << "these tests run as root in a private /tmp";
+    if (!error.empty()) FAIL() << "cannot run without a private /tmp (root only): " << error;
   }
 };
 

@@ -176,15 +176,16 @@ TEST_F(FrameTest, WhatLiesAtThePipePath) {
        5,
        {"writing access information", "new CIpcSharedMem(2139062143, 0, SHM_RDONLY) failed", "ret=true"},
        "fifo"},
+      // Nothing this process may remove: it serves without a pipe, the folder stays.
       {"directory with content",
        [] {
          mkdir(kPipe.c_str(), 0755);
          std::ofstream(kPipe + "/keep").flush();
          return -1;
        },
-       0,
-       0,
-       {" error on deleting", " error on deleting", "ret=false"},
+       1,
+       4,
+       {" error on deleting", "serving without a start-up pipe", "version info was published", "ret=true"},
        "dir"},
   };
   for (const Case& c : cases) {

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "FrameTestSupport.h"
+#include "OtherUser.h"
 #include "ipccore.h"
 
 using namespace probetest;
@@ -183,7 +184,7 @@ TEST(SharedMemTest, ACreatedSegmentIsSharedAndGoesWithItsLastUser) {
     ASSERT_TRUE(SegmentExists(id, &ds));
     EXPECT_EQ(4u, ds.shm_segsz);
     EXPECT_TRUE(ds.shm_perm.mode & SHM_DEST);
-    EXPECT_EQ(0666u, ds.shm_perm.mode & 0777u);
+    EXPECT_EQ(0644u, ds.shm_perm.mode & 0777u) << "readable by every user, writable by its creator only";
     *static_cast<uint32_t*>(mem.DataGet()) = 120;
     int seen = InChild([id] {
       CIpcSharedMem other(id, 0, SHM_RDONLY);
@@ -192,6 +193,21 @@ TEST(SharedMemTest, ACreatedSegmentIsSharedAndGoesWithItsLastUser) {
     EXPECT_EQ(120, seen) << "another process attaches the marked segment by its id";
   }
   EXPECT_FALSE(SegmentExists(id));
+}
+
+// Another user reads the published record but cannot change it.
+TEST(SharedMemTest, AnotherUserMayReadButNotWriteASegment) {
+  CIpcSharedMem mem(-1, 4, 0);
+  ASSERT_NE(nullptr, mem.DataGet());
+  *static_cast<uint32_t*>(mem.DataGet()) = 120;
+  const int id = mem.IdGet();
+  EXPECT_EQ(120, AsUser(Nobody(), [id] {
+              CIpcSharedMem readOnly(id, 0, SHM_RDONLY);
+              return readOnly.DataGet() ? static_cast<int>(*static_cast<uint32_t*>(readOnly.DataGet())) : -1;
+            }));
+  EXPECT_EQ(EACCES,
+            AsUser(Nobody(), [id] { return shmat(id, nullptr, 0) == reinterpret_cast<void*>(-1) ? errno : 0; }));
+  EXPECT_EQ(120u, *static_cast<uint32_t*>(mem.DataGet()));
 }
 
 TEST(SharedMemTest, AttachingNeverMarksAForeignSegment) {

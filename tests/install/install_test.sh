@@ -1,13 +1,13 @@
 #!/bin/sh
-# install_test.sh BUILD SOURCE WORK PRELOAD
+# install_test.sh BUILD SOURCE WORK PRELOAD PRIVATE_TMP
 # Installs the build with `cmake --install` into a private prefix and into a
 # DESTDIR staging folder, checks what lands where, then builds C and C++
 # programs with `pkg-config --cflags --libs kelbapi` (and a C program with
 # `... keldata`) against the installed files, and the same C programs from a CMake
 # project with find_package, and runs them under the simulator, in a private /tmp
-# (root).
+# (root; private_tmp is keb_private_tmp).
 set -eu
-build=$1 src=$2 work=$3 preload=$4
+build=$1 src=$2 work=$3 preload=$4 private_tmp=$5
 fail() { echo "install_test: $*" >&2; exit 1; }
 
 rm -rf "$work"
@@ -37,7 +37,7 @@ objdump -p "$work/use_kelbapi" | grep -q 'NEEDED *kelbapi.so.1.4.0' || fail "the
 # device through the preloaded simulator; the start-up pipe goes to a /tmp of their own.
 run() {
   env -u KEBSIM_CONFIG -u KEBSIM_LOG -u KEBSIM_STATE LD_LIBRARY_PATH="$prefix/lib" LD_PRELOAD="$preload" \
-    unshare --mount --propagation private sh -c 'mount -t tmpfs keb-install-tmp /tmp && exec "$0"' "$1"
+    "$private_tmp" "$1"
 }
 run "$work/use_kelbapi" || fail "the C program failed"
 run "$work/use_kelbapi_cpp" || fail "the C++ program failed"
@@ -93,8 +93,7 @@ done
 # bioscli, installed beside them, finds both libraries through its own run path.
 [ -x "$prefix/bin/bioscli" ] || fail "missing bin/bioscli"
 env -u KEBSIM_CONFIG -u KEBSIM_LOG -u KEBSIM_STATE -u LD_LIBRARY_PATH LD_PRELOAD="$preload" \
-  unshare --mount --propagation private sh -c 'mount -t tmpfs keb-install-tmp /tmp && exec "$@"' sh \
-  "$prefix/bin/bioscli" --json versions >"$work/bioscli.json" || fail "the installed bioscli failed"
+  "$private_tmp" "$prefix/bin/bioscli" --json versions >"$work/bioscli.json" || fail "the installed bioscli failed"
 grep -q '"keldata":{"library":"1.2.0","driver":"1.2.0","init":true}' "$work/bioscli.json" ||
   fail "the installed bioscli did not reach keldata: $(cat "$work/bioscli.json")"
 

@@ -5,6 +5,8 @@
 //   token            NvramReadTokenBitArray(0x10) -> "ret=<r> err=<e> value=<v>"
 //   image            ImageInfoGet                 -> "ret=<r> err=<e> size=<n>"
 //   versions         VersionsGet                  -> "ret=<r> err=<e> lib=<text> drv=<text>"
+//   threads N        NvramReadTokenBitArray(0x10) N times on each of 8 threads
+//                    -> "ok=<calls that returned TRUE> calls=<all> depth=<trace depth after>"
 //   device0          opens /dev/kebbapi itself, on descriptor 0 -> "fd=<n>"
 //                    (a device the library did not open, where its initial
 //                    handle 0 points: a request on it shows in the request log)
@@ -15,9 +17,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
+#include <vector>
 
+#include "ArdoTrace.h"
 #include "kelbapi.h"
 
 namespace {
@@ -69,6 +76,21 @@ int main(int argc, char** argv) {
       char libVersion[KELBAPI_VERSION_TEXT_SIZE] = "x", drvVersion[KELBAPI_VERSION_TEXT_SIZE] = "x";
       BOOL ret = versions(libVersion, drvVersion, err);
       std::printf("ret=%d err=%d lib=%s drv=%s\n", ret, err, libVersion, drvVersion);
+    } else if (!std::strncmp(line, "threads", 7)) {
+      const int rounds = std::atoi(line + 7);
+      std::atomic<int> ok{0};
+      std::vector<std::thread> threads;
+      for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&] {
+          for (int i = 0; i < rounds; ++i) {
+            USHORT value = 0, code = 0;
+            if (token(0x10, &value, code) && value == 5) ++ok;
+          }
+        });
+      for (std::thread& th : threads) th.join();
+      // The library's own trace object (it exports g_trc).
+      const CArdoTrace* trace = static_cast<const CArdoTrace*>(dlsym(lib, "g_trc"));
+      std::printf("ok=%d calls=%d depth=%d\n", ok.load(), 8 * rounds, trace ? static_cast<int>(trace->Depth()) : -1);
     } else if (!std::strncmp(line, "device0", 7)) {
       std::printf("fd=%d\n", open("/dev/kebbapi", O_RDWR));
     } else if (!std::strncmp(line, "unload", 6)) {

@@ -32,8 +32,8 @@ const long kBiosApiCall = 0x4209;
 // One management program with the library loaded, tracing into its folder.
 class ApiProbe {
  public:
-  explicit ApiProbe(const std::function<bool()>& inChild = nullptr) {
-    std::ofstream(dir_.File("kelbapi.ini")) << TraceProfile(dir_.Path());
+  explicit ApiProbe(const std::function<bool()>& inChild = nullptr, const std::string& profile = "") {
+    std::ofstream(dir_.File("kelbapi.ini")) << (profile.empty() ? TraceProfile(dir_.Path()) : profile);
     proc_.reset(new ProbeProcess(KELBAPI_PROBE, {KELBAPI_LIBRARY}, dir_.Path(), inChild));
   }
   std::string Ask(const std::string& command) {
@@ -41,7 +41,7 @@ class ApiProbe {
     return proc_->ReadLine();
   }
   void Start(const std::string& command) { proc_->Send(command); }
-  std::string Answer() { return proc_->ReadLine(); }
+  std::string Answer(int timeoutMs = 30000) { return proc_->ReadLine(timeoutMs); }
   int Init() { return Value(Ask("init"), "init=%d"); }
   int Exit() {
     proc_->Send("exit");
@@ -134,7 +134,7 @@ TEST_F(KelbapiProcess, ASecondProcessServesItselfWhileTheFirstRuns) {
   EXPECT_EQ(0, first.Exit());
 }
 
-TEST_F(KelbapiProcess, AnAccessRecordMakesAClientThatSendsNothing) {
+TEST_F(KelbapiProcess, AnAccessRecordMakesAClientWithADeviceOfItsOwn) {
   ApiProbe server;
   ASSERT_EQ(1, server.Init());
   auto segments = SegmentsOf(server.Pid());
@@ -146,17 +146,25 @@ TEST_F(KelbapiProcess, AnAccessRecordMakesAClientThatSendsNothing) {
 
   box_.ClearLog();
   ApiProbe client;
+  ASSERT_EQ("fd=0", client.Ask("device0"));  // the program's own device, where the initial handle 0 points
+  const int devices = DescriptorsOn(client.Pid(), "/dev/null");
   EXPECT_EQ(1, client.Init());
-  EXPECT_TRUE(InOrder(client.Trace(), {"writing access information",
-                                       "[CSharedObject::Init] - Server reports version 120", "ret=true"}));
-  // The client has no device of its own: services are refused before any
-  // request, also on the program's own device at descriptor 0.
-  ASSERT_EQ("fd=0", client.Ask("device0"));
-  EXPECT_EQ("ret=0 err=1 value=48879", client.Ask("token"));
-  EXPECT_EQ("ret=1 err=1 lib=1.2.0 drv=", client.Ask("versions"));
-  EXPECT_EQ(0u, box_.Log().size());
+  EXPECT_TRUE(
+      InOrder(client.Trace(), {"writing access information", "[CSharedObject::Init] - Server reports version 120",
+                               "[CSharedObject::Init] - got Version \"120\" and Driver", "ret=true"}));
+  EXPECT_EQ(0u, CountContaining(client.Trace(), "DRV_GetImageInfo")) << "a client does not probe the BIOS";
+  EXPECT_EQ(devices + 1, DescriptorsOn(client.Pid(), "/dev/null")) << "the client opened a device of its own";
+  // Its services go to that device, never to descriptor 0.
+  EXPECT_EQ("ret=1 err=0 value=5", client.Ask("token"));
+  EXPECT_EQ("ret=1 err=0 lib=1.2.0 drv=1.2.0", client.Ask("versions"));
+  auto log = box_.Log();
+  ASSERT_EQ(3u, log.size()) << "the version at connect, the token, the version";
+  EXPECT_EQ(0x4204, simtest::Num(log[0], "request"));
+  EXPECT_EQ(kBiosApiCall, simtest::Num(log[1], "request"));
+  EXPECT_EQ(0x4204, simtest::Num(log[2], "request"));
 
   EXPECT_EQ("unloaded", client.Ask("unload"));
+  EXPECT_EQ(devices, DescriptorsOn(client.Pid(), "/dev/null")) << "and closes its device";
   EXPECT_EQ("fifo", Kind(kPipe)) << "unloading a client leaves the pipe";
   EXPECT_EQ("unloaded", server.Ask("unload"));
   EXPECT_EQ("none", Kind(kPipe));
@@ -203,6 +211,23 @@ TEST_F(KelbapiProcess, UnwritableTmp) {
   EXPECT_EQ(0, probe.Init());
   EXPECT_EQ(2u, CountContaining(probe.Trace(), "unknown error <30> during creating/opening fifo '" + kPipe + "'"));
   EXPECT_TRUE(box_.Log().empty()) << "no role, no device";
+  EXPECT_EQ(0, probe.Exit());
+}
+
+// Services called from eight threads at once with the trace on: all succeed,
+// and afterwards the trace's nesting depth is back at zero, so that the next
+// call's lines are still written (its "entered" line passes TraceLevel 12 only
+// at depth 10).
+TEST_F(KelbapiProcess, ServicesFromEightThreadsLeaveTheTraceDepthRight) {
+  WorkDir traceDir;
+  ApiProbe probe(nullptr, "[TRACE_SETTINGS]\nTrace=1\nTraceLevel=12\nTraceFile=" + traceDir.File("trace.trc") + "\n");
+  ASSERT_EQ(1, probe.Init());
+  probe.Start("threads 250");
+  EXPECT_EQ("ok=2000 calls=2000 depth=0", probe.Answer(180000));
+  const std::string entered = "[DRV_NvramReadTokenBitArray] - entered";
+  const size_t before = CountContaining(ReadLines(traceDir.File("trace.trc")), entered);
+  EXPECT_EQ("ret=1 err=0 value=5", probe.Ask("token"));
+  EXPECT_EQ(before + 1, CountContaining(ReadLines(traceDir.File("trace.trc")), entered));
   EXPECT_EQ(0, probe.Exit());
 }
 

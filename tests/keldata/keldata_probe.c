@@ -1,6 +1,8 @@
 /* A management program in miniature: loads keldata.so. with dlopen, takes its
  * functions with dlsym and prints what they return, one line per command.
- *   keldata_probe LIBRARY init | versions | seg | link ID | ids | stat PATH ...  */
+ *   keldata_probe LIBRARY init | versions | seg | link ID | ids | stat PATH | hold ...
+ * "hold" prints "held" and waits for a line (or the end) on standard input:
+ * the library stays loaded, a serving process keeps its pipe meanwhile. */
 #include <dlfcn.h>
 #include <sys/stat.h>
 #include <stdio.h>
@@ -66,6 +68,12 @@ int main(int argc, char** argv) {
         printf("stat none\n");
       else
         printf("stat %s %04o\n", S_ISFIFO(st.st_mode) ? "fifo" : "other", (unsigned)(st.st_mode & 07777));
+    } else if (!strcmp(argv[i], "hold")) {
+      int c;
+      printf("held\n");
+      fflush(stdout);
+      while ((c = getchar()) != EOF && c != '\n') {
+      }
     } else if (!strcmp(argv[i], "ids")) {
       size_t k;
       for (k = 0; k < sizeof ids / sizeof ids[0]; ++k) PrintLink(ids[k]);

@@ -50,10 +50,13 @@ def names(relations):
 
 
 def in_private_tmp(cmd, env):
-    """Runs cmd in a mount namespace of its own with an empty /tmp (the libraries' start-up
-    pipes go there)."""
-    return run(["unshare", "--mount", "--propagation", "private", "sh", "-c",
-                'mount -t tmpfs keb-packaging-tmp /tmp && exec "$@"', "sh", *cmd], env=env)
+    """Runs cmd with a /tmp of its own (the libraries' start-up pipes go there); a checkout
+    or build tree under /tmp stays visible to it."""
+    # The wrapper comes from the sanitizer build: the preloaded simulator is handed on to
+    # the command only, as it must not be loaded before the wrapper's sanitizer runtime.
+    outer = {k: v for k, v in env.items() if k != "LD_PRELOAD"}
+    preload = [f"LD_PRELOAD={env['LD_PRELOAD']}"] if "LD_PRELOAD" in env else []
+    return run([os.environ["KEB_PRIVATE_TMP"], "env", *preload, *cmd], env=outer)
 
 
 class PackagingTest(unittest.TestCase):

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <functional>
 #include <ctime>
 #include <memory>
 #include <sstream>
@@ -252,6 +255,60 @@ TEST_F(TraceTest, TraceClearEmptiesTheFileOncePerProcess) {
   Enable(4);  // without TraceClear lines are appended
   g_trc.OutTV2(TRC_ERROR, "void f()", TRC_INTERNAL, "", "more");
   EXPECT_EQ(Lines(Output())[0], "kept");
+}
+
+// The trace file and the dumps beside it come from a profile: the trace
+// writes into a file of its own user only, and never through a link at the
+// path. A file it may not write is left exactly as it is (TraceClear too).
+TEST_F(TraceTest, OnlyFilesOfItsOwnUserAreWrittenOrEmptied) {
+  const std::string other = dir.File("elsewhere");
+  const uid_t someoneElse = 65534;
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> put;  // puts something at the path
+    bool written;
+  } cases[] = {
+      {"no file yet", [](const std::string&) {}, true},
+      {"a file of its own", [](const std::string& p) { WriteFile(p, "before\n"); }, true},
+      {"another user's file",
+       [&](const std::string& p) {
+         WriteFile(p, "before\n");
+         ASSERT_EQ(0, chown(p.c_str(), someoneElse, someoneElse));
+         chmod(p.c_str(), 0666);
+       },
+       false},
+      {"a link to a file of its own",
+       [&](const std::string& p) {
+         WriteFile(other, "before\n");
+         ASSERT_EQ(0, symlink(other.c_str(), p.c_str()));
+       },
+       false},
+      {"a pipe nobody reads", [](const std::string& p) { ASSERT_EQ(0, mkfifo(p.c_str(), 0666)); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* name : {"t.trc", "dump.bin", "elsewhere"}) std::remove(dir.File(name).c_str());
+    c.put(TraceFile());
+    c.put(dir.File("dump.bin"));
+    struct stat st;
+    const bool pipe = lstat(TraceFile().c_str(), &st) == 0 && S_ISFIFO(st.st_mode);  // never read: no writer
+    const std::string before = pipe ? "" : ReadFile(TraceFile()), beforeOther = ReadFile(other);
+    g_trc.Init();
+    CArdoTrace::m_fFirst = true;
+    Enable(4, "TraceClear=1\n");
+    g_trc.OutTV2(TRC_ERROR, "void f()", TRC_INTERNAL, "", "line");
+    g_trc.StoreBin(TRC_ERROR, "void f()", TRC_INTERNAL, "dump.bin", "xyz", 3, false);
+    if (c.written) {
+      std::vector<std::string> lines = OutputLines();  // emptied first: the line and the dump's
+      ASSERT_EQ(2u, lines.size());
+      EXPECT_EQ("line", Fields(lines[0]).back());
+      EXPECT_EQ("xyz", ReadFile(dir.File("dump.bin")));
+    } else if (!pipe) {
+      EXPECT_EQ(before, ReadFile(TraceFile()));
+      EXPECT_EQ(beforeOther, ReadFile(other));
+      EXPECT_NE("xyz", ReadFile(dir.File("dump.bin")));
+    }
+  }
 }
 
 TEST_F(TraceTest, LongMessagesAreCutAtTheLineBuffer) {

@@ -15,12 +15,31 @@ const char* const kServiceNames[KELBAPI_SERVICE_COUNT] = {"VRXBS", "VRXCC", "VRX
 constexpr unsigned kMaxBootEntries = 17;  // what a boot order answer of the BIOS holds
 constexpr ULONG kDefaultNveTableSize = 256;
 constexpr unsigned kMaxIntervals = 255;
+// Error code of a power-off management service whose function the BIOS does
+// not support: reading the interval after the last one.
+constexpr USHORT kIntervalNotSupported = 2;
+
+// The most bioscli reads of what the BIOS says it holds. A size beyond these
+// is a broken answer, not a buffer to allocate.
+constexpr ULONG kMaxFlashImageSize = 256u << 20;
+constexpr ULONG kMaxNvramImageSize = 64u << 20;
+constexpr ULONG kMaxOemDataSize = 16u << 20;
+
+std::string Mib(ULONG bytes) { return std::to_string(bytes >> 20) + " MiB"; }
+
+// A size the BIOS reported for `what`, checked against bioscli's limit.
+ULONG CheckedSize(ULONG size, ULONG limit, const char* function, const std::string& what) {
+  if (size > limit)
+    throw Failure(std::string(function) + " reports " + what + " of " + std::to_string(size) +
+                  " bytes, more than bioscli reads (at most " + Mib(limit) + ")");
+  return size;
+}
 
 ULONG TokenArg(const std::string& text) { return static_cast<ULONG>(ParseNumber(text, 0xFFFF, "TOKEN")); }
 
-ULONG SizeOption(const Invocation& call, ULONG fallback) {
+ULONG SizeOption(const Invocation& call, ULONG fallback, ULONG limit) {
   if (!call.Has("size")) return fallback;
-  const uint64_t size = ParseNumber(call.options.at("size"), 0xFFFFFFFF, "--size");
+  const uint64_t size = ParseNumber(call.options.at("size"), limit, "--size");
   if (size == 0) throw UsageError("--size must be at least 1");
   return static_cast<ULONG>(size);
 }
@@ -29,7 +48,7 @@ ULONG SizeOption(const Invocation& call, ULONG fallback) {
 ULONG ImageSize(BOOL (*get)(ULONG*, USHORT&), const char* function) {
   ULONG size = 0;
   USHORT err = 0;
-  CheckService(get(&size, err), function, err, KELBAPI_SIG_VRXBS);
+  CheckService(get(&size, err), function, err, kLibraryStatus);
   return size;
 }
 
@@ -45,13 +64,13 @@ tokenInfo TokenInfo(ULONG token) {
   tokenInfo info{};
   USHORT err = 0;
   CheckService(NvramGetTokenInfo(token, reinterpret_cast<UCHAR*>(&info), err), "NvramGetTokenInfo", err,
-               KELBAPI_SIG_VRXNV);
+               kLibraryStatus);
   return info;
 }
 
 USHORT ReadBitArray(ULONG token) {
   USHORT value = 0, err = 0;
-  CheckService(NvramReadTokenBitArray(token, &value, err), "NvramReadTokenBitArray", err, KELBAPI_SIG_VRXNV);
+  CheckService(NvramReadTokenBitArray(token, &value, err), "NvramReadTokenBitArray", err, kLibraryStatus);
   return value;
 }
 
@@ -101,18 +120,28 @@ Report RunVersions(const Invocation&, Session& session) {
                             .Add("library", Value::Text(dataLib))
                             .Add("driver", Value::Text(dataDrv))
                             .Add("init", Value::Bool(dataReady)));
-  if (err)
-    r.failure = ServiceFailure("VersionsGet (kelbapi's driver version)", err, 0).what();
-  else if (!apiReady)
-    r.failure = "kelbapi: Init failed";
-  if (!dataReady) r.failure += std::string(r.failure.empty() ? "" : "; ") + "keldata: Init failed";
+  if (!apiReady)
+    r.failure = "kelbapi: Init failed: " + session.BiosApiInitReason();
+  else if (err)
+    r.failure = ServiceFailure("VersionsGet (kelbapi's driver version)", err, kLibraryStatus).what();
+  if (!dataReady)
+    r.failure += std::string(r.failure.empty() ? "" : "; ") + "keldata: Init failed: " + session.DataDeviceReason();
   return r;
 }
 
 Report RunFunctions(const Invocation&, Session& session) {
-  session.InitBiosApi();
-  char list[KELBAPI_SERVICE_COUNT * KELBAPI_SERVICE_ENTRY_SIZE];
+  const bool ready = session.InitBiosApi();
+  // FunctionListCheck leaves out what does not answer; without a device that
+  // is every service. The driver's version request tells whether there is one.
+  char lib[KELBAPI_VERSION_TEXT_SIZE], drv[KELBAPI_VERSION_TEXT_SIZE];
   USHORT err = 0;
+  VersionsGet(lib, drv, err);
+  if (err)
+    throw Failure(
+        "the BIOS services cannot be checked: " +
+        (ready ? "VersionsGet failed with error code " + std::to_string(err) + ": " + ErrorCodeText(kLibraryStatus, err)
+               : "kelbapi's Init failed: " + session.BiosApiInitReason()));
+  char list[KELBAPI_SERVICE_COUNT * KELBAPI_SERVICE_ENTRY_SIZE];
   FunctionListCheck(list, sizeof list, err);  // always TRUE: absent services are left out of the list
   Value present = Value::List(), absent = Value::List();
   for (const char* name : kServiceNames) {
@@ -135,10 +164,11 @@ Report RunFlashSize(const Invocation&, Session& session) {
 
 Report RunFlashDump(const Invocation& call, Session& session) {
   session.InitBiosApi();
-  const ULONG size = ImageSize(ImageInfoGet, "ImageInfoGet");
+  const ULONG size =
+      CheckedSize(ImageSize(ImageInfoGet, "ImageInfoGet"), kMaxFlashImageSize, "ImageInfoGet", "a flash image");
   USHORT err = 0;
   std::vector<UCHAR> image(size);
-  CheckService(ImageRetrieve(image.data(), size, err), "ImageRetrieve", err, KELBAPI_SIG_VRXFA);
+  CheckService(ImageRetrieve(image.data(), size, err), "ImageRetrieve", err, kLibraryStatus);
   return DumpToFile("flash image", call, image.data(), image.size());
 }
 
@@ -149,7 +179,7 @@ Report RunFlashInfo(const Invocation& call, Session& session) {
   tagFlashInfoItem items[(KELBAPI_FLASH_INFO_BYTES + sizeof(tagFlashInfoItem) - 1) / sizeof(tagFlashInfoItem)] = {};
   ULONG count = 0;
   USHORT err = 0;
-  CheckService(FlashInfoGet(first, second, &count, items, err), "FlashInfoGet", err, KELBAPI_SIG_VRXFI);
+  CheckService(FlashInfoGet(first, second, &count, items, err), "FlashInfoGet", err, kLibraryStatus);
   Report r;
   r.body.Add("count", Value::Int(count))
       .Add("items", Bytes(reinterpret_cast<const uint8_t*>(items), KELBAPI_FLASH_INFO_BYTES));
@@ -166,12 +196,14 @@ Report RunNvramSize(const Invocation&, Session& session) {
 Report RunNvramDump(const Invocation& call, Session& session) {
   const USHORT media =
       call.Has("media") ? static_cast<USHORT>(ParseNumber(call.options.at("media"), 0xFFFF, "--media")) : 0;
-  const ULONG asked = SizeOption(call, 0);
+  const ULONG asked = SizeOption(call, 0, kMaxNvramImageSize);
   session.InitBiosApi();
-  const ULONG size = asked ? asked : ImageSize(NvramImageInfoGet, "NvramImageInfoGet");
+  const ULONG size = asked ? asked
+                           : CheckedSize(ImageSize(NvramImageInfoGet, "NvramImageInfoGet"), kMaxNvramImageSize,
+                                         "NvramImageInfoGet", "an NVRAM image");
   USHORT err = 0;
   std::vector<UCHAR> image(size);
-  CheckService(NvramImageRetrieve(image.data(), size, media, err), "NvramImageRetrieve", err, KELBAPI_SIG_VRXNV);
+  CheckService(NvramImageRetrieve(image.data(), size, media, err), "NvramImageRetrieve", err, kLibraryStatus);
   return DumpToFile("NVRAM image of media " + std::to_string(media), call, image.data(), image.size());
 }
 
@@ -202,7 +234,7 @@ Report RunTokenRead(const Invocation& call, Session& session) {
     std::vector<UCHAR> buffer(info.ucTokenWidth + 2u);
     USHORT err = 0;
     CheckService(NvramReadTokenByteString(token, buffer.data(), static_cast<USHORT>(buffer.size()), err),
-                 "NvramReadTokenByteString", err, KELBAPI_SIG_VRXNV);
+                 "NvramReadTokenByteString", err, kLibraryStatus);
     r.body.Add("bytes", Bytes(buffer.data(), info.ucTokenWidth));
   } else {
     const USHORT value = ReadBitArray(token);
@@ -223,7 +255,7 @@ Report RunTokenWrite(const Invocation& call, Session& session) {
                   std::to_string((1u << info.ucTokenWidth) - 1) + ")");
   const USHORT before = ReadBitArray(token);
   USHORT err = 0;
-  CheckService(NvramWriteTokenBitArray(token, value, err), "NvramWriteTokenBitArray", err, KELBAPI_SIG_VRXNV);
+  CheckService(NvramWriteTokenBitArray(token, value, err), "NvramWriteTokenBitArray", err, kLibraryStatus);
   const USHORT after = ReadBitArray(token);
   if (after != value)
     throw Failure(name + ": wrote " + std::to_string(value) + ", but it reads back " + std::to_string(after));
@@ -242,7 +274,7 @@ Report RunLoadDefaults(const Invocation& call, Session& session) {
   const USHORT parameter = call.args.empty() ? 0 : static_cast<USHORT>(ParseNumber(call.args[0], 0xFFFF, "PARAMETER"));
   session.InitBiosApi();
   USHORT err = 0;
-  CheckService(LoadNVRamDefaults(parameter, err), "LoadNVRamDefaults", err, KELBAPI_SIG_VRXNV);
+  CheckService(LoadNVRamDefaults(parameter, err), "LoadNVRamDefaults", err, kLibraryStatus);
   Report r;
   r.body.Add("parameter", Value::Int(parameter)).Add("defaults_loaded", Value::Bool(true));
   r.summary = "Loaded the NVRAM defaults (parameter " + std::to_string(parameter) +
@@ -251,11 +283,11 @@ Report RunLoadDefaults(const Invocation& call, Session& session) {
 }
 
 Report RunNveTable(const Invocation& call, Session& session) {
-  const ULONG size = SizeOption(call, kDefaultNveTableSize);
+  const ULONG size = SizeOption(call, kDefaultNveTableSize, kMaxNvramImageSize);
   session.InitBiosApi();
   std::vector<UCHAR> table(size);
   USHORT err = 0;
-  CheckService(GetNVETable(table.data(), size, err), "GetNVETable", err, KELBAPI_SIG_VRXNV);
+  CheckService(GetNVETable(table.data(), size, err), "GetNVETable", err, kLibraryStatus);
   Report r;
   r.body.Add("table", Value::Bytes(table));
   return r;
@@ -300,9 +332,9 @@ Report RunOemData(const Invocation&, Session& session) {
   session.InitBiosApi();
   ULONG size = 0, workingSize = 0;
   USHORT err = 0;
-  CheckService(GetOemDataInfo(&size, &workingSize, err), "GetOemDataInfo", err, KELBAPI_SIG_VRXOD);
-  std::vector<UCHAR> data(size);
-  if (size > 0) CheckService(OemDataRead(data.data(), size, err), "OemDataRead", err, KELBAPI_SIG_VRXOD);
+  CheckService(GetOemDataInfo(&size, &workingSize, err), "GetOemDataInfo", err, kLibraryStatus);
+  std::vector<UCHAR> data(CheckedSize(size, kMaxOemDataSize, "GetOemDataInfo", "OEM data"));
+  if (size > 0) CheckService(OemDataRead(data.data(), size, err), "OemDataRead", err, kLibraryStatus);
   Report r;
   r.body.Add("size", Value::Int(size))
       .Add("working_buffer_size", Value::Int(workingSize))
@@ -314,7 +346,7 @@ Report RunTxtStatus(const Invocation&, Session& session) {
   session.InitBiosApi();
   e_TxTStates state = TXT_STATE_OFF;
   USHORT err = 0;
-  CheckService(GetTXTStatus(state, err), "GetTXTStatus", err, KELBAPI_SIG_VRXAC);
+  CheckService(GetTXTStatus(state, err), "GetTXTStatus", err, kLibraryStatus);
   Report r;
   r.body.Add("txt_state", Value::Int(state).WithText(std::to_string(state) + (state ? " (on)" : " (off)")));
   return r;
@@ -340,8 +372,9 @@ Report RunPowerInterval(const Invocation& call, Session& session) {
     tagBiosApiDormixManageabilityInterval interval{};
     USHORT err = 0;
     const BOOL ok = GetDormixManageabilityIntervall(index, &interval, err);
-    // Listing every interval ends at the first index the BIOS does not have.
-    if (!ok && !one && index > 1) break;
+    // Listing every interval ends at the first index whose function the BIOS
+    // does not support; any other failure is one.
+    if (!ok && !one && index > 1 && err == kIntervalNotSupported) break;
     CheckService(ok, "GetDormixManageabilityIntervall", err, KELBAPI_SIG_VRXQD);
     intervals.Push(
         Value::Object()

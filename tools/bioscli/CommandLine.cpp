@@ -108,6 +108,20 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   return line;
 }
 
+bool JsonAsked(const std::vector<std::string>& args) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--") return false;
+    if (a == "--json") return true;
+    // An option whose value is the next argument: that argument is its value.
+    if (a.size() > 2 && a.compare(0, 2, "--") == 0 && a.find('=') == std::string::npos) {
+      const OptionSpec* o = FindOption(a.substr(2));
+      if (o && o->value) ++i;
+    }
+  }
+  return false;
+}
+
 std::string UsageText() {
   std::string text =
       "Usage: bioscli [--json] COMMAND [ARGUMENT...] [OPTION...]\n"

@@ -15,6 +15,11 @@ struct CommandLine {
 // option tables; a UsageError for anything it cannot follow.
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
+// Whether the arguments ask for --json as the parser reads them: an option,
+// not an argument after "--" or an option's value. For a command line the
+// parser refused.
+bool JsonAsked(const std::vector<std::string>& args);
+
 // The --help text: every command and option from the tables.
 std::string UsageText();
 // The help text of one command.

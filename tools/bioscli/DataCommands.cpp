@@ -104,8 +104,8 @@ const uint8_t* BiosArea(Session& session, ULONG* size) {
   const bool ready = session.InitData();
   const uint8_t* area = session.Data().GetEFSegmentPtr(size);
   if (!area)
-    throw Failure(std::string("keldata: the BIOS area could not be read through \"/dev/kebdata\"") +
-                  (ready ? "" : " (Init failed as well)") + "; the reason is in the library's trace (keldata.ini)");
+    throw Failure("keldata: the BIOS area could not be read: " + session.DataDeviceReason() +
+                  (ready ? "" : " (Init failed as well)"));
   return area;
 }
 

@@ -18,13 +18,14 @@ class Failure : public std::runtime_error {
 };
 
 // A library function that returned FALSE, with the error code it left and the
-// signature of the BIOS service behind it (0 where there is none).
+// signature of the BIOS service whose texts the code takes (kLibraryStatus
+// where the code is the library's own, see Session.h).
 class ServiceFailure : public Failure {
  public:
   ServiceFailure(const std::string& function, uint16_t errorCode, uint32_t signature);
   const std::string& Function() const { return function_; }
   uint16_t ErrorCode() const { return errorCode_; }
-  // The library's text for the error code, e.g. "VRXNV: Token not found".
+  // The text of the error code, e.g. "VRXNV: Token not found".
   const std::string& StatusText() const { return statusText_; }
 
  private:

@@ -29,11 +29,17 @@ class Session {
   // kelbapi's Init (called once) and its result. A command goes on after a
   // FALSE: a service that then fails reports it, one that works is not hindered.
   bool InitBiosApi();
+  // Why kelbapi's Init failed ("/dev/kebbapi: No such file or directory");
+  // "" when it did not.
+  const std::string& BiosApiInitReason() const { return biosApiReason_; }
 
   // keldata, loaded on the first call; a Failure when it cannot be loaded.
   const DataLibrary& Data();
   // keldata's Init (called once) and its result.
   bool InitData();
+  // What the system says about keldata's device now (it cannot be opened, or
+  // it opens and the library's trace may tell more).
+  std::string DataDeviceReason();
 
   // What went wrong in the Init calls made so far ("" when nothing did), to
   // explain a later failure.
@@ -42,12 +48,25 @@ class Session {
  private:
   int biosApiInit_ = -1;  // -1 not called, else Init's result
   int dataInit_ = -1;
+  std::string biosApiReason_;  // why Init failed
+  std::string dataReason_;
   void* dataHandle_ = nullptr;
   DataLibrary data_;
 };
 
-// Throws ServiceFailure (with the error code's text for the service with
-// `signature`) unless `ok`, the BOOL that `function` returned. The error code
-// is taken by reference so that CheckService(F(..., err), "F", err, ...) reads
-// it after F has run, whatever order the arguments are evaluated in.
+// Stands for a service's signature where the error code is not the BIOS's own
+// but the library's: its general failure 1 (a refused or failed request, or
+// any error of the BIOS) or the driver's status. The BIOS's texts for the
+// service would name the wrong reason ("VRXNV: ENUM not found" for a token the
+// BIOS did not find).
+constexpr uint32_t kLibraryStatus = 0;
+
+// The text of an error code: the BIOS's text for the service with `signature`,
+// or for kLibraryStatus the library's meaning of the code.
+std::string ErrorCodeText(uint32_t signature, uint16_t errorCode);
+
+// Throws ServiceFailure (with ErrorCodeText of the error code) unless `ok`, the
+// BOOL that `function` returned. The error code is taken by reference so that
+// CheckService(F(..., err), "F", err, ...) reads it after F has run, whatever
+// order the arguments are evaluated in.
 void CheckService(BOOL ok, const char* function, const USHORT& errorCode, uint32_t signature);

@@ -66,14 +66,13 @@ int Run(const CommandLine& line, bool json) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
-  bool json = false;
-  for (const std::string& a : args) json = json || a == "--json";
   CommandLine line;
   try {
     line = ParseCommandLine(args);
   } catch (const UsageError& e) {
-    return Fail(kUsage, "", e.what(), json);
+    return Fail(kUsage, "", e.what(), JsonAsked(args));
   }
+  const bool json = line.call.json;
   int code = 0;
   if (line.kind == CommandLine::kHelp)
     Print(line.call.command ? CommandUsage(*line.call.command) : UsageText());
