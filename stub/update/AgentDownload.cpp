@@ -15,7 +15,6 @@ namespace {
 constexpr unsigned kAroundTransferMs = 500;
 constexpr int kCopySteps = 10;
 constexpr unsigned kCopyStepMs = 300;
-constexpr std::size_t kPageHeadLength = 1000;
 inline const char* kBadTokenText = "Bad Secret Token!";
 
 const char* ProgressLabelKey(int kind) {

@@ -56,10 +56,15 @@ class StubDownloadTest(tp.StubTest):
 
     def test_wrong_token_and_error_page_are_refused(self):
         self.setup_file(token="another-token")
+        # A server that answers 200 with an error page instead of the file.
+        (self.www / "page").mkdir()
+        (self.www / "page" / "setup.exe").write_text("<html><head><title>404 Not Found</title></head></html>")
         with httpservers.StaticServer(self.www) as static, httpservers.Nginx(self.www) as nginx:
             cases = (("token mismatch", static.url().rstrip("/"), "Bad Secret Token!"),
-                     ("nginx 404 page", nginx.url("missing"),
-                      f"404 File Not Found...\\n\\nURL:  {nginx.url('missing')}/setup.exe."))
+                     # nginx's 404: the answer's status, not its page, tells.
+                     ("nginx 404", nginx.url("missing"), f"{nginx.url('missing')}/setup.exe --- HTTP status 404"),
+                     ("error page", static.url("page"),
+                      f"404 File Not Found...\\n\\nURL:  {static.url('page')}/setup.exe."))
             for name, url, text in cases:
                 with self.subTest(name):
                     stub = self.h.start_stub(self.stub(url), "/hide")
