@@ -1,6 +1,8 @@
 // Acting on an acceptable update: the notice of a new version, or the download, the end
 // of the running program, the installation and the restarts.
+#include "update/DownloadRules.h"
 #include "update/NoticeFile.h"
+#include "update/NoticeLink.h"
 #include "update/UpdateAgent.h"
 #include "util/AsciiText.h"
 #include "util/DebugLog.h"
@@ -27,8 +29,8 @@ void Marker(int step) { TracePid(" ==== PerformAutoUpdate-" + std::to_string(ste
 
 bool UpdateAgent::PerformAutoUpdate() {
   const std::string url = settings_.DownloadUrlUpdate();
-  const std::string packageName = FileNamePart(settings_.NameOfUpdateFile());
-  if (url.empty() || packageName.empty()) return false;
+  const std::string packageName = settings_.NameOfUpdateFile();
+  if (url.empty() || packageName.empty() || !FileNameAccepted(packageName)) return false;
   const std::string programName = settings_.NewProgramName();
   const bool confirmInstall = settings_.RequestConfirmationBeforeInstall();
 
@@ -137,8 +139,8 @@ void UpdateAgent::ReStartAutoUpdateExe() {
 
 bool UpdateAgent::PerformAutoInform() {
   const std::string url = settings_.DownloadUrlUpdate();
-  const std::string noticeName = FileNamePart(settings_.NameOfInformFile());
-  if (url.empty() || noticeName.empty()) return false;
+  const std::string noticeName = settings_.NameOfInformFile();
+  if (url.empty() || noticeName.empty() || !FileNameAccepted(noticeName)) return false;
   state_.activity = kActivityNewFile;
   Notify(kNotifyNewFile, kNotifyBefore);
   std::string error;
@@ -147,7 +149,7 @@ bool UpdateAgent::PerformAutoInform() {
   bool shown = false;
   if (ok) {
     std::string content;
-    platform_.ReadFile(identity_.programFolder + noticeName, content);
+    platform_.ReadFile(identity_.programFolder + noticeName, content, kMaxUpdateTextBytes);
     AgentNoticeWindow notice;
     notice.caption = Text("s34");
     notice.buttonLabel = Text("s35");
@@ -156,7 +158,11 @@ bool UpdateAgent::PerformAutoInform() {
     notice.fontFace = settings_.FontName();
     notice.width = ClampToInt(settings_.AutoInformW());
     notice.height = ClampToInt(settings_.AutoInformH());
-    notice.link = settings_.DownloadUrlInform();
+    notice.link = TrimBlanks(settings_.DownloadUrlInform());
+    if (!notice.link.empty() && !IsOpenableNoticeLink(notice.link)) {
+      LogLine("Notice link not opened: " + notice.link);
+      notice.link.clear();  // no button; with no text either, nothing is shown
+    }
     notice.text = ParseNotice(content).text;
     shown = platform_.ShowNotice(notice);
     if (shown) settings_.SetVersionOriginal(settings_.VersionNew());

@@ -3,6 +3,7 @@
 // implements it over Win32 (update/win/AgentWin.cpp); the native tests supply a
 // made-up one.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -62,16 +63,26 @@ class AgentPlatform {
   virtual bool InternetConnected(std::string& reason) = 0;
   virtual std::int64_t HttpFileSize(const std::string& url) = 0;  // -1 when unknown
   // target empty: the data come back in body. withOwner: the agent's window is the
-  // transfer's owner (shown while it runs).
-  virtual AgentTransfer HttpDownload(bool withOwner, const std::string& url, const std::string& target) = 0;
+  // transfer's owner (shown while it runs). A body longer than maxBytes is a failed
+  // transfer.
+  virtual AgentTransfer HttpDownload(bool withOwner, const std::string& url, const std::string& target,
+                                     std::uint64_t maxBytes) = 0;
   virtual void ClearDownloadAbort() = 0;
   virtual bool DownloadAborted() = 0;
 
   // ---- files
   virtual bool FileExists(const std::string& path) = 0;
   virtual std::int64_t FileSize(const std::string& path) = 0;
-  virtual bool ReadFile(const std::string& path, std::string& data) = 0;
+  // The whole file; false (data empty) when it cannot be read or holds more than maxBytes.
+  virtual bool ReadFile(const std::string& path, std::string& data, std::uint64_t maxBytes) = 0;
+  // At most its first bytes; empty when it cannot be read.
+  virtual std::string ReadFileHead(const std::string& path, std::size_t bytes) = 0;
   virtual bool WriteFile(const std::string& path, const std::string& data) = 0;
+  // Copies the file piece by piece (never whole in memory) to a new file `to`, replacing
+  // one that exists; false when it failed, and then `to` is gone.
+  virtual bool CopyFileContent(const std::string& from, const std::string& to) = 0;
+  // Renames from to `to`, replacing a file that exists there.
+  virtual bool MoveIntoPlace(const std::string& from, const std::string& to) = 0;
   virtual void RemoveFile(const std::string& path) = 0;
   // The configuration token (scrambled) of the package file; false when it is no package.
   virtual bool PackageToken(const std::string& path, std::string& token) = 0;

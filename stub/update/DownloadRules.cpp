@@ -42,6 +42,21 @@ CredentialRequest CredentialRequestFor(const std::string& url) {
   return request;
 }
 
+bool IsSuccessStatus(unsigned long status) { return status >= 200 && status <= 299; }
+
+bool PrimingStatusFailsTransfer(unsigned long status) {
+  switch (status) {
+    case 0:    // no answer: the transfer finds out for itself
+    case 401:  // credentials wanted
+    case 407:  // proxy credentials wanted
+    case 405:  // method not allowed: HEAD refused
+    case 501:  // method not implemented
+      return false;
+    default:
+      return !IsSuccessStatus(status);
+  }
+}
+
 std::uint32_t PackDosDateTime(int year, int month, int day, int hour, int minute, int second) {
   if (year < 1980 || year > 2107 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 ||
       minute < 0 || minute > 59 || second < 0 || second > 59)
@@ -63,6 +78,18 @@ std::string ReadFailedText(const std::string& displayName, const std::string& sy
   std::string text = displayName + " --- Error downloading file";
   if (!reason.empty()) text += " (" + reason + ")";
   return text;
+}
+
+std::string HttpStatusText(const std::string& url, unsigned long status) {
+  return url + " --- HTTP status " + std::to_string(status);
+}
+
+std::string TooLargeText(const std::string& displayName, std::uint64_t limit) {
+  return ReadFailedText(displayName, "more than " + std::to_string(limit) + " bytes", std::string());
+}
+
+std::string OutOfMemoryText(const std::string& displayName) {
+  return ReadFailedText(displayName, "not enough memory", std::string());
 }
 
 }  // namespace stub

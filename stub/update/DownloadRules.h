@@ -11,6 +11,11 @@ constexpr std::uint32_t kDownloadMaxChunk = 8192;
 constexpr std::uint32_t kNoContentLength = 0xFFFFFFFFu;
 // Connect, send, receive, data send and data receive time-outs.
 constexpr unsigned long kHttpTimeoutMs = 180000;
+// The update-info file and the notice are short texts. A larger answer is refused, so that
+// a server cannot make the agent hold an endless body in memory.
+constexpr std::uint64_t kMaxUpdateTextBytes = 1048576;
+// A transfer that takes whatever length comes (a package, written to disk).
+constexpr std::uint64_t kNoTransferLimit = ~std::uint64_t{0};
 inline const char* kPrimingAgent = "HTTP_Connect_2";
 inline const char* kDownloadAgent = "HTTP_Connect_3";
 
@@ -35,6 +40,15 @@ struct CredentialRequest {
 };
 CredentialRequest CredentialRequestFor(const std::string& url);
 
+// A request succeeded only with a status of 200-299; any other answer (a 404 page, a
+// server error, a redirect not followed) is no copy of the file, whatever its body says.
+bool IsSuccessStatus(unsigned long status);
+// Whether the answer to the priming request (a HEAD without credentials) fails the
+// transfer: a status outside 2xx, except no answer at all (0), a request for
+// credentials (401, 407: the transfer itself carries them, or the proxy settings do),
+// and a server that does not take the HEAD method (405, 501).
+bool PrimingStatusFailsTransfer(unsigned long status);
+
 // Packed DOS date-time (date high, time low) of a calendar time; 0 when it cannot be
 // represented (years before 1980 or after 2107, fields out of range).
 std::uint32_t PackDosDateTime(int year, int month, int day, int hour, int minute, int second);
@@ -47,6 +61,12 @@ std::string FileNotFoundText(const std::string& url);  // content length 0
 // the system's text for the error or else the server's last response text.
 std::string ReadFailedText(const std::string& displayName, const std::string& systemText,
                            const std::string& serverText);
+// url + " --- HTTP status " + status: the server answered, but not with the file.
+std::string HttpStatusText(const std::string& url, unsigned long status);
+// A body longer than the transfer's limit, or one for which no memory could be had: a
+// failed read of the display name (" (more than N bytes)", " (not enough memory)").
+std::string TooLargeText(const std::string& displayName, std::uint64_t limit);
+std::string OutOfMemoryText(const std::string& displayName);
 inline const char* kDownloadAbortedText = "Download Aborted";
 
 }  // namespace stub

@@ -256,12 +256,13 @@ int UpdateAgent::GetOkToPerformAU(bool fetched) {
 bool UpdateAgent::SizeTestPasses() {
   const bool inform = settings_.AutoInform() == 1;
   const std::int64_t expected = inform ? settings_.SizeOfInformFile() : settings_.SizeOfUpdateFile();
-  const std::string name = FileNamePart(inform ? settings_.NameOfInformFile() : settings_.NameOfUpdateFile());
+  const std::string name = inform ? settings_.NameOfInformFile() : settings_.NameOfUpdateFile();
   const std::string base = AgentBaseAddress(state_.testMode ? state_.testAddress : settings_.DownloadUrlUpdate());
   std::string address = base + "\\" + name;
   std::int64_t actual = -1;
   std::string reason;
-  if (!name.empty()) {
+  // A refused name is looked for nowhere.
+  if (!name.empty() && FileNameAccepted(name)) {
     if (platform_.FileExists(address)) {
       actual = platform_.FileSize(address);
     } else if (!state_.testMode && platform_.InternetConnected(reason)) {

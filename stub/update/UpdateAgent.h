@@ -10,6 +10,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "update/AgentPlatform.h"
 #include "update/AgentState.h"
@@ -20,11 +21,12 @@ namespace stub {
 
 // What the agent takes from its own package.
 struct AgentIdentity {
-  std::string programFolder;  // the agent's folder, with a trailing backslash
-  std::string updateAddress;  // configuration field 0: where the update-info file lies
-  std::string infoFileName;   // file-name part of configuration field 1
-  std::string agentFileName;  // configuration field 2
-  std::string token;          // configuration field 3, scrambled
+  std::string programFolder;    // the agent's folder, with a trailing backslash
+  std::string updateAddress;    // configuration field 0: where the update-info file lies
+  std::string infoFileName;     // file-name part of configuration field 1
+  std::string agentFileName;    // configuration field 2
+  std::string token;            // configuration field 3, scrambled
+  std::string programFileName;  // the running program's file name (the "X_" copy)
 };
 
 // The three kinds of file the agent fetches.
@@ -71,6 +73,11 @@ class UpdateAgent {
   std::intptr_t Command(std::int64_t command, std::intptr_t value);
   bool SizeTestPasses();
   bool PackageCheck(int kind, const std::string& file);
+  // The names of the agent's own files in its folder: launcher, "X_" copy, their log,
+  // update-info and original-setup file.
+  std::vector<std::string> OwnFileNames() const;
+  // Whether a file name from the update-info file may be fetched; a refused one is logged.
+  bool FileNameAccepted(const std::string& name);
   AgentBox Box(int ownerMode, const std::string& text, const std::string& caption);
   std::string Text(const std::string& key) { return settings_.AutoUpdateText(key); }
   bool Interactive() const { return state_.checkKind == kCheckInteractive; }

@@ -25,11 +25,18 @@ std::string UpdateFileNameProblem(const std::string& name, const std::vector<std
     if (IsForbiddenNameCharacter(c)) return "a character not allowed in a file name";
   }
   if (IsDeviceName(name)) return "a device name";
-  for (const std::string& own : ownFiles)
-    if (!own.empty() && AsciiEqualsNoCase(effective, WithoutTrailingBlanksAndDots(own)))
-      return "one of the agent's own files";
+  const std::string temporary = UpdateTemporaryName(effective);
+  for (const std::string& ownName : ownFiles) {
+    const std::string own = WithoutTrailingBlanksAndDots(ownName);
+    if (own.empty()) continue;
+    if (AsciiEqualsNoCase(effective, own)) return "one of the agent's own files";
+    if (AsciiEqualsNoCase(temporary, own) || IsTransferSideFile(own, temporary) || IsTransferSideFile(own, effective))
+      return "its transfer would reach one of the agent's own files";
+  }
   return std::string();
 }
+
+std::string UpdateTemporaryName(const std::string& name) { return name + ".download"; }
 
 bool IsTransferSideFile(const std::string& name, const std::string& target) {
   const std::size_t stem = target.size() + 1;

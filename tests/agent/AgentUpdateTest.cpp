@@ -2,9 +2,7 @@
 // the running program, installing, restarting; the notice; and bad input on the way.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-
+#include "AgentTestKit.h"
 #include "AgentWorld.h"
 #include "NoticeScramble.h"
 #include "core/InstanceControl.h"
@@ -13,68 +11,18 @@
 
 namespace {
 
+using fake::AgentLog;
 using fake::AgentRig;
+using fake::CheckNow;
 using fake::kProduct;
 using fake::kServer;
+using fake::Only;
 
 const std::string kPackage = "C:\\App\\update.exe";
 const std::string kRun = "run C:\\App\\update.exe | AppUpdate.exe | shown | /OriginalInfoFile=\"C:\\App\\app.info\"";
 const std::string kRestartProduct = "start C:\\App\\product.exe";
 const std::string kNewAgent =
     "start hidden C:\\App\\AppUpdate.exe /_ZZ=99 /WAIT=10 /TRANSIENT=|255|255|255|255|255|255|255|255|";
-
-// The agent log of one test, in a folder of its own.
-class AgentLog {
- public:
-  AgentLog() {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("agent_log_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
-    stub::ConfigureAgentLog({true, (folder_ / "X_AppUpdate.exe").string(), stub::kRunningAgentLogIndent});
-  }
-  ~AgentLog() {
-    stub::ConfigureAgentLog({});
-    std::filesystem::remove_all(folder_);
-  }
-  // The texts of the log lines, without time, thread and indentation.
-  std::vector<std::string> Texts() const {
-    std::vector<std::string> texts;
-    std::ifstream in(folder_ / "X_AppUpdate.log", std::ios::binary);
-    for (std::string line; std::getline(in, line);) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      texts.push_back(line.size() > 26 ? line.substr(26) : std::string());
-    }
-    return texts;
-  }
-  std::vector<std::string> Containing(const std::string& fragment) const {
-    std::vector<std::string> out;
-    for (const std::string& t : Texts())
-      if (t.find(fragment) != std::string::npos) out.push_back(t);
-    return out;
-  }
-
- private:
-  std::filesystem::path folder_;
-};
-
-std::vector<std::string> Only(const std::vector<std::string>& events, std::initializer_list<const char*> prefixes) {
-  std::vector<std::string> out;
-  for (const std::string& e : events)
-    for (const char* p : prefixes)
-      if (e.compare(0, std::string(p).size(), p) == 0) {
-        out.push_back(e);
-        break;
-      }
-  return out;
-}
-
-// Runs one check at the next tick.
-void CheckNow(AgentRig& r) {
-  r.agent->State().tickCount = 0;
-  r.agent->AgentTimerTick();
-}
 
 // The agent's texts for the prompts: each names its key and shows PROG_NAME.
 const char* kPromptTexts =
@@ -99,7 +47,7 @@ TEST(AgentUpdate, FullCycleInOrderAndTheRestarts) {
                 "post 153 32769 40 2",
                 std::string("size ") + kServer + "/update.exe",
                 "post 153 32769 41 1",
-                std::string("get ") + kServer + "/update.exe -> C:\\App\\update.exe",
+                std::string("get ") + kServer + "/update.exe -> C:\\App\\update.exe.download",
                 "post 153 32769 41 2",
                 "post to C:\\App\\product.exe 16 15 255",
                 "post 153 32769 42 1",
@@ -424,20 +372,22 @@ TEST(AgentUpdate, VisibleDownloadFromAFolderShowsTenProgressSteps) {
   r.world.SetFile("C:\\Updates\\update.exe", fake::AgentWorld::PackageWithToken(r.world.ownToken));
   r.world.SetFile(fake::kInfoFile, r.world.web[std::string(kServer) + "/app.info"]);
   std::string error;
-  EXPECT_TRUE(r.agent->DownloadFileAU("C:\\Updates", "sub\\update.exe", stub::kPackageFile, error));
-  std::vector<std::string> expected = {"show window", "label Downloading UPDATE File...", "progress 0 10"};
+  EXPECT_TRUE(r.agent->DownloadFileAU("C:\\Updates", "update.exe", stub::kPackageFile, error));
+  std::vector<std::string> expected = {"show window", "label Downloading UPDATE File...",
+                                       "copy C:\\Updates\\update.exe -> C:\\App\\update.exe.download", "progress 0 10"};
   for (int i = 0; i < 10; ++i) {
     expected.push_back("progress 1 10");
     expected.push_back("wait 300");
   }
   expected.push_back("progress 0 0");
   expected.push_back("hide window");
+  expected.push_back("move C:\\App\\update.exe.download -> C:\\App\\update.exe");  // after the check
   EXPECT_EQ(r.world.events, expected);
 }
 
 TEST(AgentUpdate, NoticeOfANewVersion) {
   const std::string more =
-      "[General]\r\nAutoInform=1\r\n[AutoInform]\r\nNameOfInformFile=notes\\notice.txt\r\nSizeOfInformFile=SIZE\r\n"
+      "[General]\r\nAutoInform=1\r\n[AutoInform]\r\nNameOfInformFile=notice.txt\r\nSizeOfInformFile=SIZE\r\n"
       "DownloadURL_INFORM=http://example.test/download\r\nAutoInformW=500\r\n";
   const struct {
     const char* name;

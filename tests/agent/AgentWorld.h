@@ -16,6 +16,7 @@
 #include "IniText.h"
 #include "format/TokenUnscramble.h"
 #include "update/AgentPlatform.h"
+#include "update/DownloadRules.h"
 #include "update/UpdateAgent.h"
 #include "util/AsciiText.h"
 
@@ -38,10 +39,13 @@ struct Program {
 
 class AgentWorld : public Machine, public stub::AgentPlatform {
  public:
-  std::map<std::string, std::string> files;      // by upper-cased path
-  std::map<std::string, std::string> web;        // URL -> body (absent: no such file)
-  std::map<std::string, std::int64_t> webSizes;  // URL -> size that differs from the body's
-  std::map<std::string, Program> programs;       // by upper-cased path
+  std::map<std::string, std::string> files;        // by upper-cased path
+  std::map<std::string, std::string> web;          // URL -> body (absent: no such file)
+  std::map<std::string, std::int64_t> webSizes;    // URL -> size that differs from the body's
+  std::map<std::string, std::uint64_t> webLimits;  // URL -> the limit the agent gave its transfer
+  std::vector<std::string> wholeReads;             // files read whole (ReadFile), in order
+  std::vector<std::string> headReads;              // files of which only the head was read
+  std::map<std::string, Program> programs;         // by upper-cased path
   std::map<std::string, std::string> environment;
   std::vector<std::string> events;                   // what the agent asked for, in order
   std::deque<bool> answers;                          // Confirm results (default Yes)
@@ -137,7 +141,8 @@ class AgentWorld : public Machine, public stub::AgentPlatform {
   bool ShowNotice(const stub::AgentNoticeWindow& n) override {
     events.push_back("notice " + n.caption + "|" + n.buttonLabel + "|" + std::to_string(n.width) + "x" +
                      std::to_string(n.height) + "|" + n.link + "|" + n.text);
-    return showNotice;
+    // As the viewer: no text and no link shows nothing.
+    return showNotice && !(n.text.empty() && stub::TrimBlanks(n.link).empty());
   }
   void SetProgressLabel(const std::string& text, const std::string&, int, int) override {
     events.push_back("label " + text);
@@ -155,11 +160,15 @@ class AgentWorld : public Machine, public stub::AgentPlatform {
     const auto it = web.find(url);
     return it == web.end() ? -1 : static_cast<std::int64_t>(it->second.size());
   }
-  stub::AgentTransfer HttpDownload(bool withOwner, const std::string& url, const std::string& target) override {
+  stub::AgentTransfer HttpDownload(bool withOwner, const std::string& url, const std::string& target,
+                                   std::uint64_t maxBytes) override {
     events.push_back("get " + url + (target.empty() ? "" : " -> " + target) + (withOwner ? " (owner)" : ""));
+    webLimits[url] = maxBytes;
     stub::AgentTransfer t;
     const auto it = web.find(url);
-    if (transferIsAborted) {
+    if (it != web.end() && it->second.size() > maxBytes) {
+      t.error = stub::TooLargeText(stub::DownloadDisplayName(url), maxBytes);
+    } else if (transferIsAborted) {
       aborted = true;
       t.error = "Download Aborted";
     } else if (transferEndsShort && !target.empty()) {
@@ -178,12 +187,33 @@ class AgentWorld : public Machine, public stub::AgentPlatform {
   bool DownloadAborted() override { return aborted; }
   bool FileExists(const std::string& path) override { return HasFile(path); }
   std::int64_t FileSize(const std::string& path) override { return static_cast<std::int64_t>(File(path).size()); }
-  bool ReadFile(const std::string& path, std::string& data) override {
+  bool ReadFile(const std::string& path, std::string& data, std::uint64_t maxBytes) override {
+    wholeReads.push_back(path);
     data = File(path);
-    return HasFile(path);
+    if (HasFile(path) && data.size() <= maxBytes) return true;
+    data.clear();
+    return false;
+  }
+  std::string ReadFileHead(const std::string& path, std::size_t bytes) override {
+    headReads.push_back(path);
+    return File(path).substr(0, bytes);
   }
   bool WriteFile(const std::string& path, const std::string& data) override {
     SetFile(path, data);
+    return true;
+  }
+  bool CopyFileContent(const std::string& from, const std::string& to) override {
+    events.push_back("copy " + from + " -> " + to);
+    if (!HasFile(from)) return false;
+    SetFile(to, File(from));
+    return true;
+  }
+  bool MoveIntoPlace(const std::string& from, const std::string& to) override {
+    events.push_back("move " + from + " -> " + to);
+    if (!HasFile(from)) return false;
+    const std::string content = File(from);
+    files.erase(stub::AsciiUpper(from));
+    SetFile(to, content);
     return true;
   }
   void RemoveFile(const std::string& path) override {
@@ -254,6 +284,7 @@ struct AgentRig {
     identity.infoFileName = "app.info";
     identity.agentFileName = "AppUpdate.exe";
     identity.token = world.ownToken;
+    identity.programFileName = "X_AppUpdate.exe";
     agent = std::make_unique<stub::UpdateAgent>(world, settings, variables, identity);
   }
 

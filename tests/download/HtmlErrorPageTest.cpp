@@ -35,7 +35,9 @@ TEST(HtmlErrorPage, RecognisesErrorPagesInTheirFirst1000Characters) {
   }
 }
 
-TEST(HtmlErrorPage, ReadsTheHeadOfAnExistingFile) {
+// A file's head is read only through the file entry; content is only ever text, even
+// when it is the name of a file (a body "\\host\share\x" must not reach the network).
+TEST(HtmlErrorPage, FilesAndContentHaveSeparateEntries) {
   char path[] = "/tmp/keb_errpage_XXXXXX";
   const int fd = mkstemp(path);
   ASSERT_GE(fd, 0);
@@ -45,12 +47,18 @@ TEST(HtmlErrorPage, ReadsTheHeadOfAnExistingFile) {
     std::fwrite(content.data(), 1, content.size(), f);
     std::fclose(f);
   };
-  write("<html><head><title>404 Not Found</title></head><body>nginx</body></html>");
-  EXPECT_TRUE(IsHtmlErrorPage(path));
+  const std::string page = "<html><head><title>404 Not Found</title></head><body>nginx</body></html>";
+  write(page);
+  EXPECT_EQ(PageHeadOfFile(path), page);
+  EXPECT_TRUE(IsHtmlErrorPage(PageHeadOfFile(path)));
+  EXPECT_FALSE(IsHtmlErrorPage(path)) << "the name of an error page is not one";
+  EXPECT_EQ(BuildNotFoundMessage(path, "u", "Bad Secret Token!", false), "Bad Secret Token!");
   write(std::string(1000, 'x') + "<title>404</title>");
-  EXPECT_FALSE(IsHtmlErrorPage(path)) << "only the first 1,000 bytes of a file count";
+  EXPECT_EQ(PageHeadOfFile(path), std::string(1000, 'x')) << "only the first 1,000 bytes of a file count";
+  EXPECT_FALSE(IsHtmlErrorPage(PageHeadOfFile(path)));
   std::remove(path);
-  EXPECT_FALSE(IsHtmlErrorPage(path)) << "a missing file is read as the text of its name";
+  EXPECT_EQ(PageHeadOfFile(path), "");
+  EXPECT_EQ(PageHeadOfFile("/tmp"), "") << "a folder has no head";
 }
 
 TEST(HtmlErrorPage, NotFoundMessage) {

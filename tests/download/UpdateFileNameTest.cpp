@@ -53,6 +53,33 @@ TEST(UpdateFileName, OnlyPlainNamesThatAreNotTheAgentsOwnFilesPass) {
   }
 }
 
+TEST(UpdateFileName, ANameWhoseTransferWouldReachAnOwnFileIsRefused) {
+  // The transfer writes name + ".download" and its side files (+ "." + digits), and
+  // cleans up side files: none of them may be one of the agent's files, whatever the
+  // package builder named those.
+  EXPECT_EQ(UpdateTemporaryName("setup.exe"), "setup.exe.download");
+  const struct {
+    const char* own;
+    const char* name;
+    bool accepted;
+  } cases[] = {
+      {"pkg.exe.download", "pkg.exe", false},     // the temporary name itself
+      {"PKG.EXE.DOWNLOAD.", "pkg.exe", false},    // the same file for Windows
+      {"pkg.exe.download.77", "pkg.exe", false},  // a side file of the temporary name
+      {"pkg.exe.12", "pkg.exe", false},           // a side file of the name
+      {"pkg.exe.download.x", "pkg.exe", true},    // no side file: letters follow
+      {"pkg.exe.download2", "pkg.exe", true},     // no dot before the digits
+      {"pkg.exe", "pkg.exe.download", true},      // the transfer only reaches longer names
+      {"app.info", "app", true},                  // "app" reaches app.download(.N) only
+      {"app.info", "app.info.download", true},    // its temporary name is not app.info
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.own) + " / " + c.name);
+    const std::string problem = UpdateFileNameProblem(c.name, {"Prod.exe", c.own});
+    EXPECT_EQ(problem.empty(), c.accepted) << problem;
+  }
+}
+
 TEST(UpdateFileName, SideFilesAreTheTargetADotAndDigitsOnly) {
   const struct {
     const char* name;

@@ -5,6 +5,7 @@ process and stopped by its process id (python3, standard library only).
         s.url("file.bin")                          # http://127.0.0.1:PORT/file.bin
     with httpservers.OddServer(root, log=path) as s:
         s.url("nolength/file.bin")                 # see oddserver.py for the paths
+        s.rewrite({"/app.info": "/status/404/app.info"})   # answer a fixed address otherwise
     with httpservers.OddServer(root, port=80, user="u", password="p") as s:
         ...                                        # Basic credentials on port 80
     with httpservers.Nginx(root) as s:             # Debian's nginx (real 404 pages)
@@ -15,6 +16,7 @@ PORT80_LOCK (so test runs of several checkouts take turns) and, when a server of
 earlier run was left behind (named in PORT80_PID), stops that one by its process id.
 """
 import fcntl
+import json
 import os
 import shutil
 import signal
@@ -117,7 +119,8 @@ class StaticServer(_Server):
 
 
 class OddServer(_Server):
-    """oddserver.py: missing Content-Length, slow body, dropped connection, credentials."""
+    """oddserver.py: missing Content-Length, slow body, dropped connection, credentials,
+    answers with any status, an endless body, rewritten addresses."""
 
     fragment = "oddserver.py"
 
@@ -129,10 +132,19 @@ class OddServer(_Server):
         self.root, self.log = Path(root), log
         self.user, self.password = user, password
         self.slow_piece, self.slow_delay = slow_piece, slow_delay
+        self.rewrite_file = Path(tempfile.mkdtemp(prefix="keb-odd-")) / "rewrite.json"
+        self.rewrite({})
+
+    def rewrite(self, routes):
+        """From now on a request for each key path is answered as one for its value."""
+        tmp = self.rewrite_file.with_suffix(".tmp")
+        tmp.write_text(json.dumps(routes))
+        tmp.replace(self.rewrite_file)
 
     def command(self):
         cmd = [sys.executable, str(ODD_SERVER), "--port", str(self.port), "--root", str(self.root),
-               "--slow-piece", str(self.slow_piece), "--slow-delay", str(self.slow_delay)]
+               "--slow-piece", str(self.slow_piece), "--slow-delay", str(self.slow_delay),
+               "--rewrite", str(self.rewrite_file)]
         if self.log:
             cmd += ["--log", str(self.log)]
         if self.user:
@@ -147,6 +159,7 @@ class OddServer(_Server):
 
     def stop(self):
         super().stop()
+        shutil.rmtree(self.rewrite_file.parent, ignore_errors=True)
         if self.lock is not None:
             PORT80_PID.unlink(missing_ok=True)
             self.lock.close()  # releases the machine-wide lock

@@ -1,7 +1,7 @@
 """A small HTTP server for the transfers that a plain file server does not offer.
 
     python3 oddserver.py --port N --root DIR [--log FILE] [--user U --password P]
-                         [--slow-piece BYTES] [--slow-delay SECONDS]
+                         [--slow-piece BYTES] [--slow-delay SECONDS] [--rewrite FILE]
 
 The first part of the request path chooses the behaviour, the rest names a file under
 DIR (a path without one of these prefixes is served plainly, with Content-Length):
@@ -9,6 +9,16 @@ DIR (a path without one of these prefixes is served plainly, with Content-Length
     /nolength/NAME   no Content-Length; the body ends when the connection closes
     /slow/NAME       Content-Length, then the body in small pieces with pauses
     /drop/NAME       Content-Length of the whole file, then half the body and a closed connection
+    /status/CODE/NAME      the file as the body of a CODE answer (a 404 or 500 whose body is
+                           no error page); a HEAD gets 200 and the length
+    /headstatus/CODE/NAME  a HEAD gets CODE; a GET gets the file with 200
+    /endless/NAME    no Content-Length, the file's bytes over and over until the client goes
+
+A HEAD gets the headers a GET would get (for /endless/ as well), without a body.
+
+--rewrite FILE names a JSON object {"/path": "/other/path"}, read afresh for every
+request: a request for a listed path is answered as one for the other (so a test can
+change how a fixed address is answered while a program keeps asking for it).
 
 With --user, every request must carry those Basic credentials; otherwise the answer is
 401 with a small HTML page. Each request is appended to the log as one JSON line
@@ -57,25 +67,50 @@ class Handler(BaseHTTPRequestHandler):
         self.send_header("Content-Type", "text/html")
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
-        self.wfile.write(body)
+        if self.command != "HEAD":
+            self.wfile.write(body)
+
+    def _route(self):
+        """(mode, status code or None, file name) of the request path."""
+        path = self.path.split("?", 1)[0]
+        if self.server.rewrite_file:
+            try:
+                path = json.loads(Path(self.server.rewrite_file).read_text()).get(path, path)
+            except (OSError, ValueError):
+                pass
+        parts = path.lstrip("/").split("/")
+        if len(parts) >= 3 and parts[0] in ("status", "headstatus") and parts[1].isdigit():
+            return parts[0], int(parts[1]), "/".join(parts[2:])
+        if len(parts) >= 2 and parts[0] in ("nolength", "slow", "drop", "endless"):
+            return parts[0], None, "/".join(parts[1:])
+        return "plain", None, "/".join(parts)
+
+    def do_HEAD(self):
+        self._answer(head=True)
 
     def do_GET(self):
+        self._answer(head=False)
+
+    def _answer(self, head):
         self._log()
         if not self._authorised():
             self._send_page(401, "Unauthorized", [("WWW-Authenticate", 'Basic realm="kel"')])
             return
-        parts = self.path.split("?", 1)[0].lstrip("/").split("/", 1)
-        mode = parts[0] if len(parts) == 2 and parts[0] in ("nolength", "slow", "drop") else "plain"
-        name = parts[1] if mode != "plain" else "/".join(parts)
+        mode, code, name = self._route()
         file = (self.server.root / name).resolve()
         if self.server.root not in file.parents or not file.is_file():
             self._send_page(404, "Not Found")
             return
         data = file.read_bytes()
-        self.send_response(200)
+        status = 200
+        if mode == "status" and not head:
+            status = code
+        elif mode == "headstatus" and head:
+            status = code
+        self.send_response(status)
         self.send_header("Content-Type", "application/octet-stream")
         self.send_header("Last-Modified", email.utils.formatdate(file.stat().st_mtime, usegmt=True))
-        if mode == "nolength":
+        if mode in ("nolength", "endless"):
             self.send_header("Connection", "close")
             self.close_connection = True
         else:
@@ -84,8 +119,14 @@ class Handler(BaseHTTPRequestHandler):
             self.send_header("Connection", "close")
             self.close_connection = True
         self.end_headers()
+        if head:
+            return
         try:
-            if mode == "slow":
+            if mode == "endless":
+                piece = (data or b"x") * max(1, 65536 // max(1, len(data)))
+                while True:
+                    self.wfile.write(piece)
+            elif mode == "slow":
                 for at in range(0, len(data), self.server.slow_piece):
                     self.wfile.write(data[at:at + self.server.slow_piece])
                     self.wfile.flush()
@@ -96,7 +137,7 @@ class Handler(BaseHTTPRequestHandler):
                 self.connection.shutdown(socket.SHUT_RDWR)
             else:
                 self.wfile.write(data)
-        except (BrokenPipeError, ConnectionResetError):
+        except (BrokenPipeError, ConnectionResetError, ConnectionAbortedError):
             self.close_connection = True  # the client went away (e.g. after priming)
 
 
@@ -114,6 +155,7 @@ def main():
     parser.add_argument("--password", default="")
     parser.add_argument("--slow-piece", type=int, default=64)
     parser.add_argument("--slow-delay", type=float, default=0.1)
+    parser.add_argument("--rewrite")
     args = parser.parse_args()
     server = Server(("127.0.0.1", args.port), Handler)
     server.root = Path(args.root).resolve()
@@ -121,6 +163,7 @@ def main():
     server.log_lock = threading.Lock()
     server.credentials = f"{args.user}:{args.password}" if args.user else None
     server.slow_piece, server.slow_delay = args.slow_piece, args.slow_delay
+    server.rewrite_file = args.rewrite
     print(f"ready {server.server_address[1]}", flush=True)
     try:
         server.serve_forever()

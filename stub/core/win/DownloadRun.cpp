@@ -90,7 +90,7 @@ void RunDownloadPackage(const std::string& workingFolder, const std::string& sou
   }
   if (error.empty()) {
     const TGFileInfo setup(setupFile);
-    if (!setup.SameToken(own)) error = BuildNotFoundMessage(setupFile, url, "Bad Secret Token!", false);
+    if (!setup.SameToken(own)) error = BuildNotFoundMessage(PageHeadOfFile(setupFile), url, "Bad Secret Token!", false);
   }
   if (error.empty()) RunPackage(workingFolder, setupFile, std::string(), !hidden, stub.switches.Tail());
   if (downloaded) DeleteFileA(setupFile.c_str());

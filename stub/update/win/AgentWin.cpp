@@ -12,10 +12,13 @@
 #include "ui/win/MsgBox.h"
 #include "ui/win/ProgressWin.h"
 #include "ui/win/TextViewer.h"
+#include "ui/win/UiPump.h"
+#include "update/BoundedBody.h"
 #include "update/DownloadAbort.h"
 #include "update/win/HttpDownload.h"
 #include "update/win/ProcessWindows.h"
 #include "update/win/UpdateSettingsWin.h"
+#include "util/PathText.h"
 #include "util/win/HostSystemWin.h"
 #include "util/win/SystemQueries.h"
 
@@ -23,7 +26,32 @@ namespace stub {
 
 namespace {
 
+constexpr std::size_t kCopyPiece = 64 * 1024;
+
 int ClampTo(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
+
+// Copies a file 64 KiB at a time, letting window messages through between pieces, to a
+// new file; a failed copy leaves no target.
+bool CopyInPieces(const std::string& from, const std::string& to) {
+  HANDLE source = CreateFileA(from.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (source == INVALID_HANDLE_VALUE) return false;
+  DeleteFileA(to.c_str());
+  HANDLE target = CreateFileA(to.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  bool ok = target != INVALID_HANDLE_VALUE;
+  char buffer[kCopyPiece];  // on the stack: a static buffer would be stored in the program file
+  while (ok) {
+    DWORD got = 0, written = 0;
+    ok = ::ReadFile(source, buffer, sizeof buffer, &got, nullptr) != FALSE;
+    if (!ok || got == 0) break;
+    ok = ::WriteFile(target, buffer, got, &written, nullptr) && written == got;
+    PumpPendingMessages(2);
+  }
+  CloseHandle(source);
+  if (target != INVALID_HANDLE_VALUE) CloseHandle(target);
+  if (!ok) DeleteFileA(to.c_str());
+  return ok;
+}
 
 class AgentPlatformWin : public AgentPlatform {
  public:
@@ -62,28 +90,55 @@ class AgentPlatformWin : public AgentPlatform {
 
   bool InternetConnected(std::string& reason) override { return InternetIsConnected(reason); }
   std::int64_t HttpFileSize(const std::string& url) override { return HTTP_GetFileSize(url); }
-  AgentTransfer HttpDownload(bool withOwner, const std::string& url, const std::string& target) override {
-    const HttpDownloadResult r = HTTP_DownloadFile_Incremental(withOwner ? MainWindow().window : nullptr, url, target,
-                                                               &ProcessProgBar(), std::string(), std::string());
-    return {r.error, r.body, r.targetWritten};
+  AgentTransfer HttpDownload(bool withOwner, const std::string& url, const std::string& target,
+                             std::uint64_t maxBytes) override {
+    HttpDownloadResult r = HTTP_DownloadFile_Incremental(withOwner ? MainWindow().window : nullptr, url, target,
+                                                         &ProcessProgBar(), std::string(), std::string(), maxBytes);
+    AgentTransfer transfer;
+    transfer.error = r.error;
+    transfer.body.swap(r.body);  // no second copy of up to a megabyte
+    transfer.targetWritten = r.targetWritten;
+    return transfer;
   }
   void ClearDownloadAbort() override { SetDownloadAbortRequested(false); }
   bool DownloadAborted() override { return DownloadAbortRequested(); }
 
   bool FileExists(const std::string& path) override { return stub::FileExists(path); }
   std::int64_t FileSize(const std::string& path) override { return static_cast<std::int64_t>(stub::FileSize(path)); }
-  bool ReadFile(const std::string& path, std::string& data) override {
+  bool ReadFile(const std::string& path, std::string& data, std::uint64_t maxBytes) override {
     data.clear();
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return false;
-    char buffer[65536];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) data.append(buffer, n);
-    const bool ok = std::ferror(f) == 0;
+    BoundedBody body(data, maxBytes);
+    char buffer[kCopyPiece];
+    bool ok = true;
+    for (std::size_t n; ok && (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
+      ok = body.Append(buffer, n) == BoundedBody::kAppended;
+    ok = ok && std::ferror(f) == 0;
     std::fclose(f);
+    if (!ok) std::string().swap(data);
     return ok;
+  }
+  std::string ReadFileHead(const std::string& path, std::size_t bytes) override {
+    std::string head;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return head;
+    char buffer[kCopyPiece];
+    while (head.size() < bytes) {
+      const std::size_t want = bytes - head.size() < sizeof buffer ? bytes - head.size() : sizeof buffer;
+      const std::size_t n = std::fread(buffer, 1, want, f);
+      if (n == 0) break;
+      head.append(buffer, n);
+    }
+    std::fclose(f);
+    return head;
   }
   bool WriteFile(const std::string& path, const std::string& data) override {
     return WriteFileData(path, data.data(), data.size(), 0, false);
+  }
+  bool CopyFileContent(const std::string& from, const std::string& to) override { return CopyInPieces(from, to); }
+  bool MoveIntoPlace(const std::string& from, const std::string& to) override {
+    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
   }
   void RemoveFile(const std::string& path) override { DeleteFileA(path.c_str()); }
   bool PackageToken(const std::string& path, std::string& token) override {
@@ -141,6 +196,7 @@ AgentIdentity OwnIdentity() {
   identity.infoFileName = own.InfoFileName();
   identity.agentFileName = own.ConfigField(2);
   identity.token = own.Token(false);
+  identity.programFileName = FileNamePart(OwnExecutablePath());
   return identity;
 }
 

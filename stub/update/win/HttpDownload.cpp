@@ -3,8 +3,10 @@
 #include <vector>
 
 #include "ui/win/UiPump.h"
+#include "update/BoundedBody.h"
 #include "update/DownloadAbort.h"
 #include "update/DownloadRules.h"
+#include "update/UpdateFileName.h"
 #include "update/win/WinInetLibrary.h"
 #include "util/DebugLog.h"
 #include "util/PathText.h"
@@ -72,10 +74,19 @@ void SetTimeouts(HINTERNET handle) {
   for (DWORD option : options) InetSetOption(handle, option, &value, sizeof value);
 }
 
+// The status code of the answer to a sent request; 0 when there is none.
+unsigned long StatusCode(HINTERNET request) {
+  DWORD status = 0;
+  DWORD size = sizeof status;
+  if (!InetQueryInfo(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size)) return 0;
+  return status;
+}
+
 // Asks the server for the URL once, so that a dial-up or proxy connection exists before
 // the real request. The request is a HEAD: a GET closed unread would have the body
-// drained first, a second transfer of the whole file on a fast link.
-void PrimeConnection(const std::string& url) {
+// drained first, a second transfer of the whole file on a fast link. Returns the answer's
+// status, 0 when there was none.
+unsigned long PrimeConnection(const std::string& url) {
   char host[INTERNET_MAX_HOST_NAME_LENGTH + 1] = {};
   std::vector<char> path(url.size() + 2);
   URL_COMPONENTSA parts{};
@@ -84,14 +95,15 @@ void PrimeConnection(const std::string& url) {
   parts.dwHostNameLength = sizeof host;
   parts.lpszUrlPath = path.data();
   parts.dwUrlPathLength = static_cast<DWORD>(path.size());
-  if (!InetCrackUrl(url.c_str(), &parts)) return;
+  if (!InetCrackUrl(url.c_str(), &parts)) return 0;
   const DWORD secure = parts.nScheme == INTERNET_SCHEME_HTTPS ? INTERNET_FLAG_SECURE : 0;
   InetHandle internet(InetOpen(kPrimingAgent));
-  if (!internet) return;
+  if (!internet) return 0;
   InetHandle connection(InetConnect(internet.get(), host, parts.nPort, nullptr, nullptr));
-  if (!connection) return;
+  if (!connection) return 0;
   InetHandle request(InetOpenRequest(connection.get(), "HEAD", path[0] ? path.data() : "/", kReloadFlags | secure));
-  if (request) InetSendRequest(request.get());
+  if (request && InetSendRequest(request.get())) return StatusCode(request.get());
+  return 0;
 }
 
 std::uint32_t ContentLength(HINTERNET request) {
@@ -128,30 +140,30 @@ HINTERNET OpenDownload(HINTERNET internet, const std::string& url, const std::st
   return request.Release();
 }
 
-// Deletes the side files of earlier attempts: every file named target + "." + something.
-// (The wildcard alone would also match the target itself, which must stay.)
+// Deletes the side files of earlier attempts: the target's name, a dot and digits. The
+// wildcard also matches the target itself and every other file that merely begins with
+// its name ("app" would reach "app.info", "app.original", "app.exe"), which must stay.
 void DeleteSideFiles(const std::string& target) {
   const std::string folder = FolderPart(target);
-  const std::string prefix = FileNamePart(target) + ".";
+  const std::string targetName = FileNamePart(target);
   WIN32_FIND_DATAA found;
   HANDLE search = FindFirstFileA((target + ".*").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return;
   do {
     const std::string name = found.cFileName;
-    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || name.size() <= prefix.size() ||
-        CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, name.c_str(), static_cast<int>(prefix.size()), prefix.c_str(),
-                       static_cast<int>(prefix.size())) != CSTR_EQUAL)
-      continue;
-    DeleteFileA((folder + name).c_str());
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && IsTransferSideFile(name, targetName))
+      DeleteFileA((folder + name).c_str());
   } while (FindNextFileA(search, &found));
   FindClose(search);
 }
 
 // Receives the data: appends to the side file (kept open for the whole transfer) or to
-// the body.
+// the body, which grows only by memory that can be had.
 class DataSink {
  public:
-  DataSink(const std::string& sideFile, std::string& body) : body_(body) {
+  DataSink(const std::string& sideFile, std::string& body, std::uint64_t maxBytes, std::uint32_t contentLength)
+      : body_(body, maxBytes) {
+    if (sideFile.empty() && contentLength != kNoContentLength && !body_.Reserve(contentLength)) outOfMemory_ = true;
     if (sideFile.empty()) return;
     toFile_ = true;
     file_ = CreateFileA(sideFile.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
@@ -161,10 +173,11 @@ class DataSink {
   DataSink(const DataSink&) = delete;
   DataSink& operator=(const DataSink&) = delete;
 
+  bool OutOfMemory() const { return outOfMemory_; }
   bool Append(const char* data, DWORD n) {
     if (!toFile_) {
-      body_.append(data, n);
-      return true;
+      outOfMemory_ = body_.Append(data, n) != BoundedBody::kAppended;
+      return !outOfMemory_;
     }
     DWORD written = 0;
     return file_ != INVALID_HANDLE_VALUE && WriteFile(file_, data, n, &written, nullptr) && written == n;
@@ -175,10 +188,85 @@ class DataSink {
   }
 
  private:
-  std::string& body_;
+  BoundedBody body_;
   bool toFile_ = false;
+  bool outOfMemory_ = false;
   HANDLE file_ = INVALID_HANDLE_VALUE;
 };
+
+// Reads the answer to an opened request into the side file of target (or the body) and
+// renames the side file into place at the exact length.
+void Receive(HINTERNET request, HWND owner, const std::string& url, const std::string& target, TProgBar* progress,
+             std::uint64_t maxBytes, HttpDownloadResult& result) {
+  const std::string displayName = DownloadDisplayName(url);
+  const unsigned long status = StatusCode(request);
+  if (!IsSuccessStatus(status)) {
+    result.error = HttpStatusText(url, status);  // an error page is no copy of the file
+    return;
+  }
+  result.contentLength = ContentLength(request);
+  const std::uint32_t date = LastModified(request);
+  if (result.contentLength == 0) {
+    result.error = FileNotFoundText(url);
+    return;
+  }
+  if (result.contentLength != kNoContentLength && result.contentLength > maxBytes) {
+    result.error = TooLargeText(displayName, maxBytes);
+    return;
+  }
+  if (owner && IsWindow(owner)) ShowWindow(owner, SW_SHOW);
+  std::string sideFile;
+  if (!target.empty()) {
+    sideFile = DownloadSideFileName(target, result.contentLength, date);
+    DeleteSideFiles(target);
+  }
+  const std::uint32_t chunk = DownloadChunkSize(result.contentLength);
+  if (progress) {
+    progress->Start(1, DownloadProgressMaximum(result.contentLength, chunk));
+    progress->SetItemName(displayName.c_str());
+  }
+  std::vector<char> buffer(chunk);
+  DataSink sink(sideFile, result.body, maxBytes, result.contentLength);
+  bool refused = sink.OutOfMemory();  // the body is given up, whatever was received
+  if (refused) result.error = OutOfMemoryText(displayName);
+  while (!refused) {
+    PumpPendingMessages(kPumpBudgetMs);
+    DWORD got = 0;
+    if (!InetReadFile(request, buffer.data(), chunk, &got)) {
+      const DWORD code = GetLastError();
+      result.error = ReadFailedText(displayName, SystemMessage(code), LastResponseText());
+      got = 0;
+    } else if (got > maxBytes - result.received) {
+      // More than the limit: an endless body, or one longer than it announced.
+      result.error = TooLargeText(displayName, maxBytes);
+      refused = true;
+      got = 0;
+    } else if (got > 0) {
+      if (!sink.Append(buffer.data(), got)) {
+        // No memory, a full disk or a vanished folder: the transfer cannot go on.
+        refused = sink.OutOfMemory();
+        result.error = refused ? OutOfMemoryText(displayName)
+                               : ReadFailedText(displayName, SystemMessage(GetLastError()), std::string());
+        got = 0;
+      } else {
+        result.received += got;
+      }
+    }
+    if (got > 0 && progress) progress->Step(displayName.c_str());
+    if (got == 0 || DownloadAbortRequested()) break;
+  }
+  sink.Close();
+  if (DownloadAbortRequested()) result.error = kDownloadAbortedText;
+  if (refused) {
+    std::string().swap(result.body);
+    if (!sideFile.empty()) DeleteFileA(sideFile.c_str());
+    return;
+  }
+  if (!target.empty() && FileExists(sideFile) && FileSize(sideFile) == result.contentLength) {
+    DeleteFileA(target.c_str());
+    result.targetWritten = MoveFileA(sideFile.c_str(), target.c_str()) != FALSE;
+  }
+}
 
 }  // namespace
 
@@ -191,79 +279,42 @@ bool InternetIsConnected(std::string& errorText) {
 }
 
 std::int64_t HTTP_GetFileSize(const std::string& url) {
-  PrimeConnection(url);
   std::int64_t size = -1;
-  InetHandle internet(InetOpen(kPrimingAgent));
-  InetHandle request(InetOpenUrl(internet.get(), url.c_str(), 0));
-  if (request) {
-    const std::uint32_t length = ContentLength(request.get());
-    if (length != kNoContentLength) size = length;
+  unsigned long status = PrimeConnection(url);
+  if (!PrimingStatusFailsTransfer(status)) {
+    InetHandle internet(InetOpen(kPrimingAgent));
+    InetHandle request(InetOpenUrl(internet.get(), url.c_str(), 0));
+    status = request ? StatusCode(request.get()) : 0;
+    if (request && IsSuccessStatus(status)) {
+      const std::uint32_t length = ContentLength(request.get());
+      if (length != kNoContentLength) size = length;
+    }
   }
+  // The length of an error page is no size of the file.
+  if (status != 0 && !IsSuccessStatus(status)) TracePid(" HTTP_GetFileSize: " + HttpStatusText(url, status));
   TraceLine("HTTP_GetFileSize=" + std::to_string(size) + "  " + url);
   return size;
 }
 
 HttpDownloadResult HTTP_DownloadFile_Incremental(HWND owner, const std::string& url, const std::string& target,
                                                  TProgBar* progress, const std::string& user,
-                                                 const std::string& password) {
+                                                 const std::string& password, std::uint64_t maxBytes) {
   HttpDownloadResult result;
-  const std::string displayName = DownloadDisplayName(url);
-  PrimeConnection(DirectDownloadUrl(url));
-
-  InetHandle internet(InetOpen(kDownloadAgent));
-  if (!internet) {
-    result.error = InitFailedText();
+  const unsigned long primed = PrimeConnection(DirectDownloadUrl(url));
+  if (PrimingStatusFailsTransfer(primed)) {
+    result.error = HttpStatusText(url, primed);
   } else {
-    SetTimeouts(internet.get());
-    InetHandle connection;
-    InetHandle request(OpenDownload(internet.get(), url, user, password, connection));
-    if (!request) {
-      result.error = OpenFailedText(url);
+    InetHandle internet(InetOpen(kDownloadAgent));
+    if (!internet) {
+      result.error = InitFailedText();
     } else {
-      result.contentLength = ContentLength(request.get());
-      const std::uint32_t date = LastModified(request.get());
-      if (result.contentLength == 0) {
-        result.error = FileNotFoundText(url);
-      } else {
-        if (owner && IsWindow(owner)) ShowWindow(owner, SW_SHOW);
-        std::string sideFile;
-        if (!target.empty()) {
-          sideFile = DownloadSideFileName(target, result.contentLength, date);
-          DeleteSideFiles(target);
-        }
-        const std::uint32_t chunk = DownloadChunkSize(result.contentLength);
-        if (progress) {
-          progress->Start(1, DownloadProgressMaximum(result.contentLength, chunk));
-          progress->SetItemName(displayName.c_str());
-        }
-        std::vector<char> buffer(chunk);
-        DataSink sink(sideFile, result.body);
-        for (;;) {
-          PumpPendingMessages(kPumpBudgetMs);
-          DWORD got = 0;
-          if (!InetReadFile(request.get(), buffer.data(), chunk, &got)) {
-            const DWORD code = GetLastError();
-            result.error = ReadFailedText(displayName, SystemMessage(code), LastResponseText());
-            got = 0;
-          } else if (got > 0) {
-            if (!sink.Append(buffer.data(), got)) {
-              // A full disk or a vanished folder: the transfer cannot go on.
-              result.error = ReadFailedText(displayName, SystemMessage(GetLastError()), std::string());
-              got = 0;
-            } else {
-              result.received += got;
-            }
-          }
-          if (got > 0 && progress) progress->Step(displayName.c_str());
-          if (got == 0 || DownloadAbortRequested()) break;
-        }
-        sink.Close();
-        if (DownloadAbortRequested()) result.error = kDownloadAbortedText;
-        if (!target.empty() && FileExists(sideFile) && FileSize(sideFile) == result.contentLength) {
-          DeleteFileA(target.c_str());
-          result.targetWritten = MoveFileA(sideFile.c_str(), target.c_str()) != FALSE;
-        }
-      }
+      SetTimeouts(internet.get());
+      InetHandle connection;
+      InetHandle request(OpenDownload(internet.get(), url, user, password, connection));
+      if (!request)
+        result.error = OpenFailedText(url);
+      else
+        Receive(request.get(), owner, url, target, progress, maxBytes, result);
     }
   }
   if (!result.error.empty()) TracePid(" HTTP_DownloadFile_Incremental: " + result.error);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ui/ProgressDisplay.h"
+#include "update/DownloadRules.h"
 
 namespace stub {
 
@@ -16,7 +17,8 @@ namespace stub {
 // system's message for the last error (may be empty).
 bool InternetIsConnected(std::string& errorText);
 
-// Content length of the URL in bytes, or -1 when it cannot be opened or sends none.
+// Content length of the URL in bytes, or -1 when it cannot be opened, the server answers
+// with a status outside 2xx (to the priming request or this one) or sends no length.
 std::int64_t HTTP_GetFileSize(const std::string& url);
 
 struct HttpDownloadResult {
@@ -28,13 +30,19 @@ struct HttpDownloadResult {
 };
 
 // Downloads url. With a target path the data go to a side file (target + "." + number,
-// earlier side files of the target deleted first) that replaces the target only when its
-// size equals the announced length; a short transfer leaves the side file and the target
-// as they are and reports no error. Without a target the data are returned in body.
-// owner (may be null) is shown; progress (may be null) starts at 1 and steps per chunk.
-// With a user name the request goes to the URL's host on port 80 with Basic credentials.
+// earlier side files of the target deleted first: the target's name, a dot and digits,
+// nothing else) that replaces the target only when its size equals the announced length;
+// a short transfer leaves the side file and the target as they are and reports no error.
+// Without a target the data are returned in body. owner (may be null) is shown; progress
+// (may be null) starts at 1 and steps per chunk. With a user name the request goes to the
+// URL's host on port 80 with Basic credentials.
+//
+// Failed transfers, with nothing written and no body: a status outside 2xx (of the
+// priming request, see PrimingStatusFailsTransfer, or of the download), a body longer
+// than maxBytes (announced or received), a body for which no memory could be had.
 HttpDownloadResult HTTP_DownloadFile_Incremental(HWND owner, const std::string& url, const std::string& target,
                                                  TProgBar* progress, const std::string& user,
-                                                 const std::string& password);
+                                                 const std::string& password,
+                                                 std::uint64_t maxBytes = kNoTransferLimit);
 
 }  // namespace stub

@@ -2,6 +2,7 @@
 // one "name=value" line each.
 //
 //   download_probe.exe get URL TARGET|- [--user U --password P] [--close-after-steps N]
+//                          [--max-bytes N]
 //       error=, length=, received=, written=, body_bytes=, body_head=, progress_max=, steps=
 //   download_probe.exe size URL        size=
 //   download_probe.exe connected       connected=, error=
@@ -11,6 +12,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -57,16 +59,18 @@ std::string Printable(const std::string& text) {
 int Get(int argc, char** argv) {
   const std::string url = argv[2], target = std::strcmp(argv[3], "-") == 0 ? "" : argv[3];
   std::string user, password;
+  std::uint64_t maxBytes = stub::kNoTransferLimit;
   for (int i = 4; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--user") == 0) user = argv[i + 1];
     if (std::strcmp(argv[i], "--password") == 0) password = argv[i + 1];
     if (std::strcmp(argv[i], "--close-after-steps") == 0) g_closeAfter = std::atoi(argv[i + 1]);
+    if (std::strcmp(argv[i], "--max-bytes") == 0) maxBytes = std::strtoull(argv[i + 1], nullptr, 10);
   }
   g_window = MakeWindow();
   stub::SetDownloadAbortRequested(false);
   TProgBar progress(Driver, PumpMessagesOnce);
   const stub::HttpDownloadResult r =
-      stub::HTTP_DownloadFile_Incremental(nullptr, url, target, &progress, user, password);
+      stub::HTTP_DownloadFile_Incremental(nullptr, url, target, &progress, user, password, maxBytes);
   std::printf("error=%s\n", Printable(r.error).c_str());
   std::printf("length=%lu\n", static_cast<unsigned long>(r.contentLength));
   std::printf("received=%llu\n", static_cast<unsigned long long>(r.received));

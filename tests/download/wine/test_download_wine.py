@@ -140,7 +140,9 @@ class DownloadTest(unittest.TestCase):
         authorised = [q for q in requests if q["authorization"]]
         self.assertTrue(authorised, requests)
         self.assertEqual({(q["port"], q["path"]) for q in authorised}, {(80, "/sub/dir/setup.exe")})
-        self.assertIn("401", wrong["body_head"], "wrong credentials give the server's 401 page, not the file")
+        # Wrong credentials: the server's 401 page is no copy of the file.
+        self.assertEqual((wrong["error"], wrong["body_bytes"]),
+                         ("http://127.0.0.1/sub/dir/setup.exe --- HTTP status 401", "0"))
 
     def test_closing_the_window_aborts_after_the_current_chunk(self):
         data = self.file("slow.bin", 20_000)  # chunks of 2,000 bytes

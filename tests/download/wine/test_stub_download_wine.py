@@ -57,11 +57,17 @@ class StubDownloadTest(tp.StubTest):
 
     def test_wrong_token_and_error_page_are_refused(self):
         self.setup_file(token="another-token")
+        # A server that answers 200 with an error page instead of the file.
+        (self.www / "page").mkdir()
+        (self.www / "page" / "setup.exe").write_text("<html><head><title>404 Not Found</title></head></html>")
         with httpservers.StaticServer(self.www) as static, httpservers.Nginx(self.www) as nginx:
-            not_found = f"404 File Not Found...</B><P><P>URL:  {nginx.url('missing')}/setup.exe."
+            status_404 = f"{nginx.url('missing')}/setup.exe --- HTTP status 404"
             cases = (("token mismatch", static.url().rstrip("/"), "Bad Secret Token!", "Bad Secret Token!"),
-                     ("nginx 404 page", nginx.url("missing"),
-                      f"404 File Not Found...\\n\\nURL:  {nginx.url('missing')}/setup.exe.", not_found))
+                     # nginx's 404: the answer's status, not its page, tells.
+                     ("nginx 404", nginx.url("missing"), status_404, status_404),
+                     ("error page", static.url("page"),
+                      f"404 File Not Found...\\n\\nURL:  {static.url('page')}/setup.exe.",
+                      f"404 File Not Found...</B><P><P>URL:  {static.url('page')}/setup.exe."))
             for name, url, text, traced in cases:
                 with self.subTest(name, run="visible"):
                     stub = self.h.start_stub(self.stub(url), "")
