@@ -17,6 +17,10 @@ namespace {
 constexpr unsigned kPumpBudgetMs = 2;
 constexpr DWORD kReloadFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE;
 
+// TLS for an "https://" address. The server's certificate is always checked: no flag that
+// ignores certificate errors is ever set, so such an error fails the request.
+DWORD SecureFlag(bool secure) { return secure ? INTERNET_FLAG_SECURE : 0; }
+
 // Closes an Internet handle when the scope ends.
 class InetHandle {
  public:
@@ -85,7 +89,7 @@ void PrimeConnection(const std::string& url) {
   parts.lpszUrlPath = path.data();
   parts.dwUrlPathLength = static_cast<DWORD>(path.size());
   if (!InternetCrackUrlA(url.c_str(), 0, 0, &parts)) return;
-  const DWORD secure = parts.nScheme == INTERNET_SCHEME_HTTPS ? INTERNET_FLAG_SECURE : 0;
+  const DWORD secure = SecureFlag(parts.nScheme == INTERNET_SCHEME_HTTPS);
   InetHandle internet(InetOpen(kPrimingAgent));
   if (!internet) return;
   InetHandle connection(
@@ -111,23 +115,32 @@ std::uint32_t LastModified(HINTERNET request) {
   return PackDosDateTime(time.wYear, time.wMonth, time.wDay, time.wHour, time.wMinute, time.wSecond);
 }
 
-// The request handle of the download (connect handle kept in connection), or null.
+// The request handle of the download (connect handle kept in connection), or null with
+// the error code of the step that failed.
 HINTERNET OpenDownload(HINTERNET internet, const std::string& url, const std::string& user, const std::string& password,
-                       InetHandle& connection) {
+                       InetHandle& connection, DWORD& errorCode) {
   if (user.empty()) {
-    HINTERNET request = InetOpenUrl(internet, DirectDownloadUrl(url).c_str(), kReloadFlags);
+    HINTERNET request =
+        InetOpenUrl(internet, DirectDownloadUrl(url).c_str(), kReloadFlags | SecureFlag(IsSecureUrl(url)));
+    errorCode = request ? 0 : GetLastError();
     SetTimeouts(request);
     return request;
   }
   const CredentialRequest target = CredentialRequestFor(url);
-  connection.Reset(InternetConnectA(internet, target.host.c_str(), INTERNET_DEFAULT_HTTP_PORT, user.c_str(),
-                                    password.c_str(), INTERNET_SERVICE_HTTP, 0, 0));
-  if (!connection) return nullptr;
+  connection.Reset(InternetConnectA(internet, target.host.c_str(), target.port, user.c_str(), password.c_str(),
+                                    INTERNET_SERVICE_HTTP, 0, 0));
+  if (!connection) {
+    errorCode = GetLastError();
+    return nullptr;
+  }
   SetTimeouts(connection.get());
-  InetHandle request(
-      HttpOpenRequestA(connection.get(), "GET", target.object.c_str(), nullptr, nullptr, nullptr, kReloadFlags, 0));
+  InetHandle request(HttpOpenRequestA(connection.get(), "GET", target.object.c_str(), nullptr, nullptr, nullptr,
+                                      kReloadFlags | SecureFlag(target.secure), 0));
   SetTimeouts(request.get());
-  if (!request || !HttpSendRequestA(request.get(), nullptr, 0, nullptr, 0)) return nullptr;
+  if (!request || !HttpSendRequestA(request.get(), nullptr, 0, nullptr, 0)) {
+    errorCode = GetLastError();
+    return nullptr;
+  }
   return request.Release();
 }
 
@@ -197,7 +210,7 @@ std::int64_t HTTP_GetFileSize(const std::string& url) {
   PrimeConnection(url);
   std::int64_t size = -1;
   InetHandle internet(InetOpen(kPrimingAgent));
-  InetHandle request(InetOpenUrl(internet.get(), url.c_str(), 0));
+  InetHandle request(InetOpenUrl(internet.get(), url.c_str(), SecureFlag(IsSecureUrl(url))));
   if (request) {
     const std::uint32_t length = ContentLength(request.get());
     if (length != kNoContentLength) size = length;
@@ -219,9 +232,10 @@ HttpDownloadResult HTTP_DownloadFile_Incremental(HWND owner, const std::string& 
   } else {
     SetTimeouts(internet.get());
     InetHandle connection;
-    InetHandle request(OpenDownload(internet.get(), url, user, password, connection));
+    DWORD openError = 0;
+    InetHandle request(OpenDownload(internet.get(), url, user, password, connection, openError));
     if (!request) {
-      result.error = OpenFailedText(url);
+      result.error = OpenFailedText(url, openError);
     } else {
       result.contentLength = ContentLength(request.get());
       const std::uint32_t date = LastModified(request.get());

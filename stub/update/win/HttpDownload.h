@@ -32,7 +32,9 @@ struct HttpDownloadResult {
 // size equals the announced length; a short transfer leaves the side file and the target
 // as they are and reports no error. Without a target the data are returned in body.
 // owner (may be null) is shown; progress (may be null) starts at 1 and steps per chunk.
-// With a user name the request goes to the URL's host on port 80 with Basic credentials.
+// An "https://" URL is fetched over TLS with the server's certificate checked; a refused
+// certificate fails the transfer with its reason in the error text. With a user name the
+// request goes to the URL's host on port 80 (443 for "https://") with Basic credentials.
 HttpDownloadResult HTTP_DownloadFile_Incremental(HWND owner, const std::string& url, const std::string& target,
                                                  TProgBar* progress, const std::string& user,
                                                  const std::string& password);
