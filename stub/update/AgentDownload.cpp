@@ -109,6 +109,8 @@ bool UpdateAgent::DownloadFileAU(const std::string& baseIn, const std::string& n
     success = error.empty() && !body.empty();
     platform_.WriteFile(target, body);
     if (!error.empty() && error[0] == '3') error.clear();
+  } else if (error.empty() && !PublisherCheckPasses(kind, target, error)) {
+    if (!sameFile) platform_.RemoveFile(target);
   } else if (error.empty()) {
     success = PackageCheck(kind, target);
     if (!success) {

@@ -25,6 +25,7 @@ struct AgentIdentity {
   std::string infoFileName;   // file-name part of configuration field 1
   std::string agentFileName;  // configuration field 2
   std::string token;          // configuration field 3, scrambled
+  std::string publisher;      // configuration field 5: who must have signed a new package
 };
 
 // The three kinds of file the agent fetches.
@@ -71,6 +72,9 @@ class UpdateAgent {
   std::intptr_t Command(std::int64_t command, std::intptr_t value);
   bool SizeTestPasses();
   bool PackageCheck(int kind, const std::string& file);
+  // The signature check of a fetched package, before its token is looked at: true when
+  // it passes or no publisher is named; otherwise error is set, logged and shown.
+  bool PublisherCheckPasses(int kind, const std::string& file, std::string& error);
   AgentBox Box(int ownerMode, const std::string& text, const std::string& caption);
   std::string Text(const std::string& key) { return settings_.AutoUpdateText(key); }
   bool Interactive() const { return state_.checkKind == kCheckInteractive; }

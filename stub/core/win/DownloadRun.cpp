@@ -12,6 +12,7 @@
 #include "ui/win/ProgressWin.h"
 #include "update/DownloadRules.h"
 #include "update/HtmlErrorPage.h"
+#include "update/win/Authenticode.h"
 #include "update/win/HttpDownload.h"
 #include "util/AsciiText.h"
 #include "util/DebugLog.h"
@@ -46,6 +47,15 @@ void WriteStubAgentCopy(const std::string& agentName) {
 double SetupFileSize(const std::string& text) {
   std::int64_t bytes = 0;
   return ParseInt64(text, bytes) ? static_cast<double>(bytes) : 0;
+}
+
+// The box text when the stub names an update publisher and the setup file is not signed
+// by it; empty when it is, or when the stub names none.
+std::string SignatureRefusal(const TGFileInfo& own, const std::string& setupFile) {
+  const PublisherDecision decision = CheckPackagePublisher(own.UpdatePublisher(), setupFile);
+  if (decision.Accepted()) return std::string();
+  TracePid(" Setup file refused: " + decision.reason);
+  return ReplaceAll(LangText("s13"), "<PUBLISHER>", own.UpdatePublisher()) + "<P><P>(" + decision.reason + ")";
 }
 
 }  // namespace
@@ -93,6 +103,7 @@ void RunDownloadPackage(const std::string& workingFolder, const std::string& sou
       WaitPumping(700);
     }
   }
+  if (error.empty()) error = SignatureRefusal(own, setupFile);
   if (error.empty()) {
     const TGFileInfo setup(setupFile);
     if (!setup.SameToken(own)) error = BuildNotFoundMessage(setupFile, url, "Bad Secret Token!", false);

@@ -13,6 +13,7 @@
 #include "ui/win/ProgressWin.h"
 #include "ui/win/TextViewer.h"
 #include "update/DownloadAbort.h"
+#include "update/win/Authenticode.h"
 #include "update/win/HttpDownload.h"
 #include "update/win/ProcessWindows.h"
 #include "update/win/UpdateSettingsWin.h"
@@ -92,6 +93,7 @@ class AgentPlatformWin : public AgentPlatform {
     token = package.Token(false);
     return true;
   }
+  AuthenticodeFindings ReadAuthenticode(const std::string& path) override { return AuthenticodeFindingsOf(path); }
 
   bool IsProcessRunning(const std::string& program) override { return stub::IsProcessRunning(program); }
   bool PostToMainWindow(const std::string& program, unsigned message, std::uintptr_t wParam,
@@ -141,6 +143,7 @@ AgentIdentity OwnIdentity() {
   identity.infoFileName = own.InfoFileName();
   identity.agentFileName = own.ConfigField(2);
   identity.token = own.Token(false);
+  identity.publisher = own.UpdatePublisher();
   return identity;
 }
 
