@@ -27,6 +27,18 @@ const std::string& ListField(const std::string& text) {
   return text;
 }
 
+// The update publisher's name is compared exactly with the signer's common name: blanks
+// around it or control characters would make every signature fail.
+const std::string& PublisherName(const std::string& text) {
+  ListField(text);
+  for (char c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+      throw OptionValueError("must not contain control characters");
+  if (!text.empty() && (text.front() == ' ' || text.back() == ' '))
+    throw OptionValueError("must not begin or end with a blank (it is compared exactly with the certificate's name)");
+  return text;
+}
+
 DownloadSettings ParseDownload(const std::string& text) {
   // URL,SETUPNAME,ALWAYS,SIZE: split from the right so that a URL may hold commas.
   DownloadSettings d;
@@ -112,6 +124,10 @@ const std::vector<OptionSpec> kTable = {
     {"token", 0, kForBuild, "update", "SECRET", "my-secret",
      "secret token (stored scrambled)", OptionKind::kText,
      [](Command& c, const std::string& v) { B(c).token = v; }},
+    {"update-publisher", 0, kForBuild, "update", "NAME", "Kelp Software Ltd",
+     "common name of the certificate that signs the updates; the agent and a download stub then "
+     "run only packages with its valid Authenticode signature", OptionKind::kText,
+     [](Command& c, const std::string& v) { B(c).updatePublisher = PublisherName(v); }},
     {"hidden", 0, kForBuild, "update", nullptr, "no",
      "run hidden, as with /hide", OptionKind::kSwitch,
      [](Command& c, const std::string& v) { B(c).hidden = v == "1"; }},
