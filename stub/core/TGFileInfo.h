@@ -60,7 +60,7 @@ class TGFileInfo {
   // Config field 1 without folder and all extensions, plus ".original".
   std::string OriginalSetupFileName() const;
   bool Hidden() const { return ConfigField(4) == "1"; }
-  // Config field 5: the common name of the update publisher's certificate subject. Empty
+  // Config field 5: the common name (UTF-8) of the update publisher's certificate subject. Empty
   // (or absent, as in packages with five fields): downloaded packages are not
   // signature-checked.
   std::string UpdatePublisher() const { return ConfigField(5); }

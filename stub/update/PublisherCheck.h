@@ -23,7 +23,7 @@ constexpr std::uint32_t kTrustCheckUnavailable = 0x8007007E;  // HRESULT of ERRO
 // What the platform found in a file.
 struct AuthenticodeFindings {
   std::uint32_t trustStatus = kTrustNoSignature;  // WinVerifyTrust's result; 0: a valid signature
-  std::vector<std::string> signerCommonNames;     // every common name of the signer's subject
+  std::vector<std::string> signerCommonNames;     // every common name of the signer's subject, UTF-8
   bool packageInsideSignature = false;            // the package ends before the certificate table
 };
 
@@ -43,7 +43,8 @@ struct PublisherDecision {
   bool Accepted() const { return verdict == PublisherVerdict::kNotPinned || verdict == PublisherVerdict::kAccepted; }
 };
 
-// The signer must carry exactly one common name, equal to the pin (case and blanks count).
+// The signer must carry exactly one common name, equal to the pin byte for byte (case and
+// blanks count; both are UTF-8).
 PublisherDecision DecidePublisher(const std::string& pin, const AuthenticodeFindings& found);
 
 // The agent reports a refused package with a code of its own, beside the codes 0-6 of the

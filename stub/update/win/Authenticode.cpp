@@ -25,7 +25,7 @@ using CertFreeCertificateContextFn = BOOL(WINAPI*)(PCCERT_CONTEXT);
 using CertCloseStoreFn = BOOL(WINAPI*)(HCERTSTORE, DWORD);
 using CryptDecodeObjectExFn = BOOL(WINAPI*)(DWORD, LPCSTR, const BYTE*, DWORD, DWORD, PCRYPT_DECODE_PARA, void*,
                                             DWORD*);
-using CertRDNValueToStrAFn = DWORD(WINAPI*)(DWORD, PCERT_RDN_VALUE_BLOB, LPSTR, DWORD);
+using CertRDNValueToStrWFn = DWORD(WINAPI*)(DWORD, PCERT_RDN_VALUE_BLOB, LPWSTR, DWORD);
 
 constexpr DWORD kEncoding = X509_ASN_ENCODING | PKCS_7_ASN_ENCODING;
 
@@ -57,7 +57,7 @@ struct CryptoApi {
   CertFreeCertificateContextFn freeCertificate = nullptr;
   CertCloseStoreFn closeStore = nullptr;
   CryptDecodeObjectExFn decodeObject = nullptr;
-  CertRDNValueToStrAFn valueToString = nullptr;
+  CertRDNValueToStrWFn valueToString = nullptr;
 
   bool Complete() const {
     return verifyTrust && queryObject && msgGetParam && msgClose && findCertificate && freeCertificate && closeStore &&
@@ -79,7 +79,7 @@ const CryptoApi& Api() {
     a.freeCertificate = Entry<CertFreeCertificateContextFn>(crypt32, "CertFreeCertificateContext");
     a.closeStore = Entry<CertCloseStoreFn>(crypt32, "CertCloseStore");
     a.decodeObject = Entry<CryptDecodeObjectExFn>(crypt32, "CryptDecodeObjectEx");
-    a.valueToString = Entry<CertRDNValueToStrAFn>(crypt32, "CertRDNValueToStrA");
+    a.valueToString = Entry<CertRDNValueToStrWFn>(crypt32, "CertRDNValueToStrW");
     return a;
   }();
   return api;
@@ -114,7 +114,23 @@ LONG VerifyTrust(const CryptoApi& api, const wchar_t* path, HANDLE file) {
   return status;
 }
 
-// Every common name of a certificate's subject, in the system's 8-bit code page.
+// A name value in UTF-8, the form in which the package keeps its publisher's name. An
+// embedded NUL stays part of it, so "Name\0anything" never equals "Name".
+std::string Utf8Value(const CryptoApi& api, CERT_RDN_ATTR& attribute) {
+  const DWORD n = api.valueToString(attribute.dwValueType, &attribute.Value, nullptr, 0);  // with the terminator
+  if (n <= 1) return std::string();
+  std::vector<wchar_t> wide(n, L'\0');
+  const DWORD got = api.valueToString(attribute.dwValueType, &attribute.Value, wide.data(), n);
+  if (got <= 1 || got > n) return std::string();
+  const int length = static_cast<int>(got - 1);
+  const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
+  if (bytes <= 0) return std::string();
+  std::string text(static_cast<std::size_t>(bytes), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, &text[0], bytes, nullptr, nullptr);
+  return text;
+}
+
+// Every common name of a certificate's subject.
 std::vector<std::string> SubjectCommonNames(const CryptoApi& api, PCCERT_CONTEXT certificate) {
   std::vector<std::string> names;
   CERT_NAME_INFO* subject = nullptr;
@@ -129,11 +145,7 @@ std::vector<std::string> SubjectCommonNames(const CryptoApi& api, PCCERT_CONTEXT
     for (DWORD a = 0; a < rdn.cRDNAttr; ++a) {
       CERT_RDN_ATTR& attribute = rdn.rgRDNAttr[a];
       if (!attribute.pszObjId || lstrcmpA(attribute.pszObjId, szOID_COMMON_NAME) != 0) continue;
-      const DWORD n = api.valueToString(attribute.dwValueType, &attribute.Value, nullptr, 0);
-      std::string text(n > 0 ? n : 1, '\0');
-      api.valueToString(attribute.dwValueType, &attribute.Value, &text[0], static_cast<DWORD>(text.size()));
-      text.resize(lstrlenA(text.c_str()));
-      names.push_back(text);
+      names.push_back(Utf8Value(api, attribute));
     }
   }
   LocalFree(subject);

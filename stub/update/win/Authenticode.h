@@ -1,6 +1,6 @@
 // The system's judgement of a file's Authenticode signature (WinVerifyTrust with the
 // generic verify action, no user interface, no revocation check) and the common names of
-// its signer's subject. "wintrust.dll" and "crypt32.dll" are loaded at run time from the
+// its signer's subject, in UTF-8. "wintrust.dll" and "crypt32.dll" are loaded at run time from the
 // system folder only, on first use.
 #pragma once
 #include <string>
