@@ -1,15 +1,21 @@
-"""The demo's agent scene: a sample product runs, its update agent finds a newer package
-on a web server on 127.0.0.1, ends the product, installs the package and starts the
-product again; then the agent log. In a wine environment of its own.
+"""The demo's agent scene: a sample product runs beside its update agent, which names its
+update publisher. A web server on 127.0.0.1 first offers a forged version 2 (signed, but
+by somebody else): the agent refuses it and installs nothing. Then it offers the
+publisher's version 2, signed on the spot with a certificate made by openssl: the agent
+ends the product, installs the package and starts the product again; then the agent log.
+In a wine environment of its own.
 
     python3 agent_demo.py DEMO_FOLDER WIN_BUILD_DIR     (KEB_PKGBUILD names pkgbuild)
 """
 import sys
 from pathlib import Path
 
-import agentrig as rig
-import httpservers
-import winharness as w
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "signed-updates" / "wine"))
+
+import agentrig as rig  # noqa: E402
+import httpservers  # noqa: E402
+import signing  # noqa: E402
+import winharness as w  # noqa: E402
 
 
 def main(demo, win_build):
@@ -18,16 +24,34 @@ def main(demo, win_build):
         inst = rig.Installation(h, work)
         h.reg_delete(rig.AGENT_KEY)
         try:
+            certs = signing.Certificates(work / "certificates")
+            print(f'-- certificates made for the demo: "{signing.PUBLISHER}" (the publisher) and '
+                  f'"{signing.FORGER}" (a forger)')
             with httpservers.StaticServer(inst.www) as server:
+                url = server.url("").rstrip("/")
                 inst.product_program("normal")
                 inst.start_product()
                 print("-- the product runs; version 1 is installed")
-                inst.build_agent(server.url(""))
+                inst.build_agent(server.url(""), "--update-publisher", signing.PUBLISHER)
                 inst.write_original(version=1)
-                inst.update_package()
-                inst.write_info(server.url("").rstrip("/"), ShutDownMethod="Using WM_CLOSE")
-                print(f"-- {server.url('')} offers version 2 (update.exe); starting the agent")
+
+                signing.sign(inst.update_package(), certs.b)
+                inst.write_info(url, ShutDownMethod="Using WM_CLOSE")
+                print(f"-- {server.url('')} offers a forged version 2, signed by {signing.FORGER}; "
+                      "starting the agent")
                 inst.start_agent()
+                box, _ = h.wait_for_box("Error", "Package signature refused", timeout=120)
+                refusal = inst.wait_log("PublisherCheck = 7", timeout=30)[0]
+                print(f"-- the agent refuses it and shows why in an error box: {refusal}")
+                h.key(box, "Return")
+                h.window_gone(box)
+                print(f"-- still installed: version {inst.original_values().get('VERSIONORIGINAL')}; "
+                      f"the product saw: {', '.join(inst.product_lines())}")
+
+                signing.sign(inst.update_package(), certs.a)
+                inst.write_info(url, ShutDownMethod="Using WM_CLOSE", Stamp=6)
+                print(f"-- now the publisher's version 2, signed by {signing.PUBLISHER}; the agent checks again")
+                inst.command("set:31=0")
                 inst.wait_log("PerformAutoUpdate() - END", timeout=120)
                 h.wait_until(lambda: inst.product_lines().count("start") >= 2, 20)
                 inst.wait_log(".. PostMessage(WM_DESTROY)", timeout=20)
