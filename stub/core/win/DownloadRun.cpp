@@ -50,12 +50,15 @@ double SetupFileSize(const std::string& text) {
 }
 
 // The box text when the stub names an update publisher and the setup file is not signed
-// by it; empty when it is, or when the stub names none.
-std::string SignatureRefusal(const TGFileInfo& own, const std::string& setupFile) {
+// by it (a server's error page in its place gets the not-found text); empty when it is
+// signed by it, or when the stub names none.
+std::string SignatureRefusal(const TGFileInfo& own, const std::string& setupFile, const std::string& url) {
   const PublisherDecision decision = CheckPackagePublisher(own.UpdatePublisher(), setupFile);
   if (decision.Accepted()) return std::string();
   TracePid(" Setup file refused: " + decision.reason);
-  return ReplaceAll(LangText("s13"), "<PUBLISHER>", own.UpdatePublisher()) + "<P><P>(" + decision.reason + ")";
+  const std::string refusal =
+      ReplaceAll(LangText("s13"), "<PUBLISHER>", own.UpdatePublisher()) + "<P><P>(" + decision.reason + ")";
+  return BuildNotFoundMessage(setupFile, url, refusal, false);
 }
 
 }  // namespace
@@ -103,7 +106,7 @@ void RunDownloadPackage(const std::string& workingFolder, const std::string& sou
       WaitPumping(700);
     }
   }
-  if (error.empty()) error = SignatureRefusal(own, setupFile);
+  if (error.empty()) error = SignatureRefusal(own, setupFile, url);
   if (error.empty()) {
     const TGFileInfo setup(setupFile);
     if (!setup.SameToken(own)) error = BuildNotFoundMessage(setupFile, url, "Bad Secret Token!", false);

@@ -2,7 +2,8 @@
 signed by the publisher (osslsigncode, certificates made by openssl for the test) runs; one
 signed by another publisher, one changed after signing and an unsigned one planted next
 to the stub are refused with the error box, exit code 1 and no engine, and a downloaded
-one is deleted. wine does not enforce the chain to a trusted root (Windows does)."""
+one is deleted; a server's error page is named as such. wine does not enforce the chain to
+a trusted root (Windows does)."""
 import unittest
 from pathlib import Path
 
@@ -74,6 +75,15 @@ class SignedStubTest(tp.StubTest):
                     self.assertEqual(stub.wait(60), 1)
                 self.assertFalse(self.report.exists(), "no engine ran")
                 self.assertEqual(list(self.temp.glob("setup.exe*")), [], "the downloaded file is deleted")
+
+    def test_error_page_in_place_of_the_setup_file_is_named_as_such(self):
+        with httpservers.Nginx(self.www) as nginx:
+            stub = self.h.start_stub(self.stub(nginx.url("missing")), "/hide")
+            box, texts = self.h.wait_for_box("Error", "404 File Not Found...", timeout=90)
+            self.assertNotIn("Bad Signature!", texts)
+            self.h.key(box, "Return")
+            self.assertEqual(stub.wait(60), 1)
+        self.assertEqual(list(self.temp.glob("setup.exe*")), [])
 
     def test_unsigned_setup_file_planted_next_to_the_stub_is_refused(self):
         # Whoever can put a file beside the stub (a downloads folder) must not get it run.
