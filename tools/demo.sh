@@ -6,8 +6,9 @@
 # files, starts the engine, which prints what it received, and ends with the engine's exit
 # code; then the stub's trace as the test trace viewer received it. Then the update
 # agent's scene (tests/agent/wine/agent_demo.py): a sample product updated by its agent
-# from a web server on 127.0.0.1, from the update-info file `pkgbuild feed` wrote, with
-# the agent log. Then bioscli, the
+# from a web server on 127.0.0.1, from update-info files `pkgbuild feed` wrote: it refuses
+# a forged package and installs the one the publisher signed with a certificate made on the
+# spot, with the agent log. Then bioscli, the
 # client of the two Linux libraries, against the simulated drivers.
 #
 #   tools/demo.sh BUILD_DIR      (BUILD_DIR holds win/ and native/, as `./run` makes them)
@@ -26,6 +27,8 @@ fail() { echo "demo: $*" >&2; exit 1; }
 [ -d "$SAMPLE/files" ] || fail "missing the sample folder $SAMPLE/files"
 command -v wine >/dev/null || fail "wine is not installed"
 command -v Xvfb >/dev/null || fail "Xvfb is not installed"
+command -v openssl >/dev/null || fail "openssl is not installed"
+command -v osslsigncode >/dev/null || fail "osslsigncode is not installed"
 unset http_proxy HTTP_PROXY https_proxy HTTPS_PROXY
 
 mkdir -p "$DEMO"
@@ -85,7 +88,7 @@ sys.exit(status)
 PYEOF
 
 echo
-echo "== the automatic-update agent: a sample product updated from a feed on a local web server"
+echo "== the automatic-update agent: signed updates of a sample product from feeds on a local web server"
 KEB_PKGBUILD=$PKGBUILD PYTHONPATH=$ROOT/tests/wine:$ROOT/tests/agent/wine PYTHONDONTWRITEBYTECODE=1 \
   python3 "$ROOT/tests/agent/wine/agent_demo.py" "$DEMO/agent" "$BUILD/win" || wine_status=1
 

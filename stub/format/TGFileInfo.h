@@ -48,7 +48,7 @@ class TGFileInfo {
   const std::string& ConfigBlock() const { return config_; }
   const std::string& DownloadBlock() const { return download_; }
 
-  // Field n (0-4) of a block, empty when absent.
+  // Field n of a block (configuration 0-5, download 0-4), empty when absent.
   std::string ConfigField(int n) const;
   std::string DownloadField(int n) const;
   // Field 3 of the configuration block, unscrambled when asked.
@@ -60,6 +60,10 @@ class TGFileInfo {
   // Config field 1 without folder and all extensions, plus ".original".
   std::string OriginalSetupFileName() const;
   bool Hidden() const { return ConfigField(4) == "1"; }
+  // Config field 5: the common name (UTF-8) of the update publisher's certificate subject. Empty
+  // (or absent, as in packages with five fields): downloaded packages are not
+  // signature-checked.
+  std::string UpdatePublisher() const { return ConfigField(5); }
   bool AlwaysDownload() const { return DownloadField(2) == "1"; }
   // Whether the download-block tokens of both readers, unscrambled, are equal.
   bool SameToken(const TGFileInfo& other) const;

@@ -43,6 +43,7 @@ const std::map<std::string, std::string>& Defaults() {
        "Please make sure your Internet connection is properly set.<p><p>Continue with Setup?<p><P>"
        "Size: <SIZE> MB<P>"},
       {"S12", "No valid Internet Connection.<p>Can not Download File!"},
+      {"S13", "Bad Signature!<P>The setup file is not signed by <PUBLISHER>, so it was not run."},
       {"BTNTEXT", "|&OK|&Cancel|&Yes|&No|&Abort|&Retry|&Ignore|"},
       {"ATTENTION", "Attention"},
       {"CONFIRM", "Confirm"},

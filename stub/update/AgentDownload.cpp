@@ -151,6 +151,8 @@ bool UpdateAgent::DownloadFileAU(const std::string& baseIn, const std::string& n
     success = error.empty() && !body.empty();
     platform_.WriteFile(target, body);
     if (!error.empty() && error[0] == '3') error.clear();
+  } else if (error.empty() && !PublisherCheckPasses(kind, fetched, error)) {
+    if (staged) platform_.RemoveFile(fetched);
   } else if (error.empty()) {
     success = PackageCheck(kind, fetched);
     if (!success) {

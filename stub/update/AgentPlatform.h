@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "update/PublisherCheck.h"
+
 namespace stub {
 
 // A message box: ownerMode 0 puts the caption into the text as a bold header, 1 shows
@@ -86,6 +88,8 @@ class AgentPlatform {
   virtual void RemoveFile(const std::string& path) = 0;
   // The configuration token (scrambled) of the package file; false when it is no package.
   virtual bool PackageToken(const std::string& path, std::string& token) = 0;
+  // The file's Authenticode signature as the system judges it, and its signer.
+  virtual AuthenticodeFindings ReadAuthenticode(const std::string& path) = 0;
 
   // ---- processes
   virtual bool IsProcessRunning(const std::string& program) = 0;

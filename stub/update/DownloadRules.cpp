@@ -26,16 +26,20 @@ std::string DownloadSideFileName(const std::string& target, std::uint32_t conten
   return target + "." + std::to_string(sum);
 }
 
+bool IsSecureUrl(const std::string& url) { return AsciiStartsWithNoCase(url, "https://"); }
+
 std::string DirectDownloadUrl(const std::string& url) {
-  return AsciiStartsWithNoCase(url, "http://") ? url : "http://" + url;
+  return IsSecureUrl(url) || AsciiStartsWithNoCase(url, "http://") ? url : "http://" + url;
 }
 
 CredentialRequest CredentialRequestFor(const std::string& url) {
-  std::string rest = url;
+  CredentialRequest request;
+  request.secure = IsSecureUrl(url);
+  request.port = request.secure ? kHttpsPort : kHttpPort;
+  std::string rest = request.secure ? url.substr(8) : url;
   for (std::size_t at = AsciiFindNoCase(rest, "http://"); at != std::string::npos;
        at = AsciiFindNoCase(rest, "http://", at))
     rest.erase(at, 7);
-  CredentialRequest request;
   const std::size_t slash = rest.find('/');
   request.host = rest.substr(0, slash);
   request.object = "/" + (slash == std::string::npos ? std::string() : rest.substr(slash + 1));
@@ -69,6 +73,33 @@ std::uint32_t PackDosDateTime(int year, int month, int day, int hour, int minute
 std::string InitFailedText() { return "Unable to initialize \"WinINet.dll\""; }
 
 std::string OpenFailedText(const std::string& url) { return "Unable to open Internet Connection: " + url; }
+
+std::string OpenFailedText(const std::string& url, unsigned long errorCode) {
+  const std::string reason = SecureChannelErrorText(errorCode);
+  return reason.empty() ? OpenFailedText(url) : OpenFailedText(url) + " (" + reason + ")";
+}
+
+std::string SecureChannelErrorText(unsigned long errorCode) {
+  // WinINet's certificate and TLS errors (12000 + n); the system has no message for them.
+  static const struct {
+    unsigned long code;
+    const char* text;
+  } kTexts[] = {
+      {12037, "the server's certificate is expired or not yet valid"},
+      {12038, "the server's certificate is for another host name"},
+      {12044, "the server asks for a client certificate"},
+      {12045, "the server's certificate is issued by an authority that is not trusted"},
+      {12055, "the server's certificate has errors"},
+      {12056, "the server's certificate could not be checked for revocation"},
+      {12057, "the server's certificate could not be checked for revocation"},
+      {12157, "the secure channel to the server could not be set up"},
+      {12169, "the server's certificate is not valid"},
+      {12170, "the server's certificate was revoked"},
+  };
+  for (const auto& t : kTexts)
+    if (t.code == errorCode) return "TLS error " + std::to_string(errorCode) + ": " + t.text;
+  return std::string();
+}
 
 std::string FileNotFoundText(const std::string& url) { return url + " --- File Not Found !"; }
 

@@ -30,14 +30,22 @@ std::string DownloadDisplayName(const std::string& url);
 // target + "." + decimal (content length + packed date) as a 32-bit unsigned sum.
 std::string DownloadSideFileName(const std::string& target, std::uint32_t contentLength, std::uint32_t dosDateTime);
 
-// The URL opened directly (no user name): "http://" added when it does not begin with it.
+// Whether the URL begins with "https://" (any case): it is fetched over TLS.
+bool IsSecureUrl(const std::string& url);
+// The URL opened directly (no user name): an "https://" URL as it is, any other URL with
+// "http://" added when it does not begin with it.
 std::string DirectDownloadUrl(const std::string& url);
-// The request made with a user name: every "http://" removed, host before the first "/",
-// object "/" + the rest.
+// The request made with a user name: a leading "https://" removed (the request then goes
+// over TLS to port 443, else to port 80), then every "http://" removed; host before the
+// first "/", object "/" + the rest.
 struct CredentialRequest {
   std::string host;
   std::string object;
+  bool secure = false;
+  std::uint16_t port = 80;
 };
+constexpr std::uint16_t kHttpPort = 80;
+constexpr std::uint16_t kHttpsPort = 443;
 CredentialRequest CredentialRequestFor(const std::string& url);
 
 // A request succeeded only with a status of 200-299; any other answer (a 404 page, a
@@ -54,8 +62,13 @@ bool PrimingStatusFailsTransfer(unsigned long status);
 std::uint32_t PackDosDateTime(int year, int month, int day, int hour, int minute, int second);
 
 // Error texts of a transfer.
-std::string InitFailedText();                          // the Internet handle
-std::string OpenFailedText(const std::string& url);    // the URL
+std::string InitFailedText();                        // the Internet handle
+std::string OpenFailedText(const std::string& url);  // the URL
+// The URL could not be opened for the given WinINet error: a refused server certificate
+// or a failed TLS channel adds its reason, " (" + text + ")"; other errors add nothing.
+std::string OpenFailedText(const std::string& url, unsigned long errorCode);
+// The reason of a certificate or TLS error of WinINet; empty for other codes.
+std::string SecureChannelErrorText(unsigned long errorCode);
 std::string FileNotFoundText(const std::string& url);  // content length 0
 // display name + " --- Error downloading file" [+ " (" + reason + ")"], the reason being
 // the system's text for the error or else the server's last response text.

@@ -27,6 +27,7 @@ struct AgentIdentity {
   std::string agentFileName;    // configuration field 2
   std::string token;            // configuration field 3, scrambled
   std::string programFileName;  // the running program's file name (the "X_" copy)
+  std::string publisher;        // configuration field 5: who must have signed a new package
 };
 
 // The three kinds of file the agent fetches.
@@ -78,6 +79,9 @@ class UpdateAgent {
   std::vector<std::string> OwnFileNames() const;
   // Whether a file name from the update-info file may be fetched; a refused one is logged.
   bool FileNameAccepted(const std::string& name);
+  // The signature check of a fetched package, before its token is looked at: true when
+  // it passes or no publisher is named; otherwise error is set, logged and shown.
+  bool PublisherCheckPasses(int kind, const std::string& file, std::string& error);
   AgentBox Box(int ownerMode, const std::string& text, const std::string& caption);
   std::string Text(const std::string& key) { return settings_.AutoUpdateText(key); }
   bool Interactive() const { return state_.checkKind == kCheckInteractive; }

@@ -57,6 +57,10 @@ class AgentWorld : public Machine, public stub::AgentPlatform {
   bool showNotice = true;
   std::uint32_t ticks = 100000;
   std::string ownToken = pkg::TokenScramble("secret-1");
+  // Authenticode signatures by file content (the signature travels with the bytes); a
+  // content without an entry is unsigned. Every path whose signature was read, in order.
+  std::map<std::string, stub::AuthenticodeFindings> signatures;
+  std::vector<std::string> signatureReads;
 
   AgentWorld() { ownPath = "C:\\App\\X_AppUpdate.exe"; }
 
@@ -224,6 +228,11 @@ class AgentWorld : public Machine, public stub::AgentPlatform {
     if (content.compare(0, 4, "PKG:") != 0) return false;
     token = content.substr(4, content.find('\n') - 4);
     return true;
+  }
+  stub::AuthenticodeFindings ReadAuthenticode(const std::string& path) override {
+    signatureReads.push_back(path);
+    const auto it = signatures.find(File(path));
+    return it == signatures.end() ? stub::AuthenticodeFindings() : it->second;
   }
   bool IsProcessRunning(const std::string& program) override {
     const auto it = programs.find(stub::AsciiUpper(stub::TrimBlanks(program)));

@@ -40,10 +40,28 @@ TEST(DownloadRules, DisplayNameIsTheLastPathElement) {
   EXPECT_EQ(DownloadDisplayName("http://host/dir/"), "");
 }
 
-TEST(DownloadRules, DirectUrlGetsTheSchemeOnlyWhenMissing) {
-  EXPECT_EQ(DirectDownloadUrl("host/a.exe"), "http://host/a.exe");
-  EXPECT_EQ(DirectDownloadUrl("HTTP://host/a.exe"), "HTTP://host/a.exe");
-  EXPECT_EQ(DirectDownloadUrl("https://host/a.exe"), "http://https://host/a.exe");
+TEST(DownloadRules, DirectUrlKeepsHttpsAndGetsHttpOnlyWhenNoSchemeIsGiven) {
+  struct Case {
+    const char* url;
+    const char* opened;
+    bool secure;
+  } cases[] = {
+      {"host/a.exe", "http://host/a.exe", false},
+      {"HTTP://host/a.exe", "HTTP://host/a.exe", false},
+      {"https://host/a.exe", "https://host/a.exe", true},
+      {"HTTPS://host/a.exe", "HTTPS://host/a.exe", true},
+      {"hTtPs://host:8443/a.exe", "hTtPs://host:8443/a.exe", true},
+      // Only a leading scheme counts: anything else is a host name and gets "http://".
+      {"https:/host/a.exe", "http://https:/host/a.exe", false},
+      {" https://host/a.exe", "http:// https://host/a.exe", false},
+      {"ftp://host/a.exe", "http://ftp://host/a.exe", false},
+      {"https:", "http://https:", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    EXPECT_EQ(DirectDownloadUrl(c.url), c.opened);
+    EXPECT_EQ(IsSecureUrl(c.url), c.secure);
+  }
 }
 
 TEST(DownloadRules, CredentialRequestSplitsHostAndObject) {
@@ -51,18 +69,28 @@ TEST(DownloadRules, CredentialRequestSplitsHostAndObject) {
     const char* url;
     const char* host;
     const char* object;
+    bool secure;
+    std::uint16_t port;
   } cases[] = {
-      {"http://server.example/sub/dir/setup.exe", "server.example", "/sub/dir/setup.exe"},
-      {"Http://127.0.0.1/a.bin", "127.0.0.1", "/a.bin"},
-      {"host/x", "host", "/x"},
-      {"http://host", "host", "/"},
-      {"http://host/http://x", "host", "/x"},  // every "http://" goes
+      {"http://server.example/sub/dir/setup.exe", "server.example", "/sub/dir/setup.exe", false, 80},
+      {"Http://127.0.0.1/a.bin", "127.0.0.1", "/a.bin", false, 80},
+      {"host/x", "host", "/x", false, 80},
+      {"http://host", "host", "/", false, 80},
+      {"http://host/http://x", "host", "/x", false, 80},  // every "http://" goes
+      // The same rule over TLS: the leading "https://" goes and the request uses port 443.
+      {"https://server.example/sub/setup.exe", "server.example", "/sub/setup.exe", true, 443},
+      {"HTTPS://host", "host", "/", true, 443},
+      {"https://host/http://x", "host", "/x", true, 443},
+      // "https://" elsewhere than at the start is part of the host or path as it always was.
+      {"http://https://host/x", "https:", "//host/x", false, 80},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.url);
     const CredentialRequest r = CredentialRequestFor(c.url);
     EXPECT_EQ(r.host, c.host);
     EXPECT_EQ(r.object, c.object);
+    EXPECT_EQ(r.secure, c.secure);
+    EXPECT_EQ(r.port, c.port);
   }
 }
 
@@ -81,6 +109,14 @@ TEST(DownloadRules, PackedDosDateTime) {
 TEST(DownloadRules, ErrorTexts) {
   EXPECT_EQ(InitFailedText(), "Unable to initialize \"WinINet.dll\"");
   EXPECT_EQ(OpenFailedText("http://h/a"), "Unable to open Internet Connection: http://h/a");
+  EXPECT_EQ(OpenFailedText("https://h/a", 12045),
+            "Unable to open Internet Connection: https://h/a (TLS error 12045: the server's certificate is issued by "
+            "an authority that is not trusted)");
+  // Errors that are no certificate or TLS errors keep the plain text (a closed port, a bad host).
+  for (unsigned long code : {0ul, 12029ul, 12007ul, 12002ul, 2ul})
+    EXPECT_EQ(OpenFailedText("https://h/a", code), "Unable to open Internet Connection: https://h/a") << code;
+  for (unsigned long code : {12037ul, 12038ul, 12044ul, 12055ul, 12056ul, 12057ul, 12157ul, 12169ul, 12170ul})
+    EXPECT_EQ(SecureChannelErrorText(code).rfind("TLS error " + std::to_string(code) + ": ", 0), 0u) << code;
   EXPECT_EQ(FileNotFoundText("http://h/a"), "http://h/a --- File Not Found !");
   EXPECT_EQ(ReadFailedText("a.exe", "The operation timed out\r\n", "HTTP/1.1 200 OK"),
             "a.exe --- Error downloading file (The operation timed out)");

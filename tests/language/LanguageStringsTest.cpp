@@ -112,6 +112,7 @@ TEST(LanguageDefaults, EveryKeyHasItsText) {
       {"s8", "Please insert <B>DISK #<DISK_NUM></B> and press OK to continue"},
       {"s10", "Downloading File..."},
       {"s12", "No valid Internet Connection.<p>Can not Download File!"},
+      {"s13", "Bad Signature!<P>The setup file is not signed by <PUBLISHER>, so it was not run."},
       {"BtnText", "|&OK|&Cancel|&Yes|&No|&Abort|&Retry|&Ignore|"},
       {"Attention", "Attention"},
       {"Confirm", "Confirm"},

@@ -10,6 +10,8 @@ process and stopped by its process id (python3, standard library only).
         ...                                        # Basic credentials on port 80
     with httpservers.Nginx(root) as s:             # Debian's nginx (real 404 pages)
         ...
+    with httpservers.Nginx(root, tls=(cert, key)) as s:   # HTTPS with that certificate
+        s.url("file.bin")                          # https://127.0.0.1:PORT/file.bin
 
 Port 80 is one per machine: a server on it first takes the machine-wide lock
 PORT80_LOCK (so test runs of several checkouts take turns) and, when a server of an
@@ -194,14 +196,19 @@ def _take_port80(timeout=600):
 
 
 class Nginx(_Server):
-    """Debian's nginx serving a folder, in the foreground as one process."""
+    """Debian's nginx serving a folder, in the foreground as one process; with tls, a
+    (certificate file, key file) pair, it speaks HTTPS only."""
 
     fragment = "nginx"
 
-    def __init__(self, root, port=0):
+    def __init__(self, root, port=0, tls=None):
         super().__init__(port)
         self.root = Path(root).resolve()
         self.prefix = Path(tempfile.mkdtemp(prefix="keb-nginx-"))
+        self.tls = tls
+
+    def url(self, path=""):
+        return f"https://127.0.0.1:{self.port}/{path}" if self.tls else super().url(path)
 
     def command(self):
         exe = shutil.which("nginx") or "/usr/sbin/nginx"
@@ -219,7 +226,8 @@ http {{
   uwsgi_temp_path {p}/tmp/uwsgi;
   scgi_temp_path {p}/tmp/scgi;
   server {{
-    listen 127.0.0.1:{self.port};
+    listen 127.0.0.1:{self.port}{" ssl" if self.tls else ""};
+    {f"ssl_certificate {self.tls[0]}; ssl_certificate_key {self.tls[1]};" if self.tls else ""}
     root {self.root};
   }}
 }}

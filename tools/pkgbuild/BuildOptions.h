@@ -27,6 +27,7 @@ struct BuildOptions {
   std::string engineOrigin;  // "FILE:LINE" when the engine came from a description file
   std::vector<std::pair<std::string, std::string>> languages;  // name, file
   std::string configUrl, infoFile, agentName, token;
+  std::string updatePublisher;  // config field 5: who signs the updates; empty: no pin
   bool hidden = false;
   bool hasDownload = false;
   DownloadSettings download;

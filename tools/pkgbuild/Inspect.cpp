@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Authenticode.h"
 #include "BuildError.h"
 #include "DosTime.h"
 #include "JsonText.h"
@@ -43,7 +44,39 @@ struct Findings {
   std::vector<pkg::PackageRecord> records;
   std::string recordError;
   bool tokenOk = false, downloadTokenOk = false;
+  PackageSignature signature;
 };
+
+const char* JsonBool(bool v) { return v ? "true" : "false"; }
+
+void PrintSignatureText(const TGFileInfo& info, const PackageSignature& s, std::ostream& out) {
+  const std::string publisher = info.UpdatePublisher();
+  out << "Update publisher: "
+      << (publisher.empty() ? std::string("none named (downloaded packages are not signature-checked)")
+                            : "\"" + PrintableText(publisher) + "\"")
+      << "\n";
+  out << "Authenticode signature: ";
+  if (!s.isSigned) {
+    out << "none" << (s.error.empty() ? "" : " (" + s.error + ")") << "\n";
+  } else {
+    out << "signed by " << (s.signerSubject.empty() ? "an unknown signer" : PrintableText(s.signerSubject)) << "\n"
+        << "  digest " << (s.digestAlgorithm.empty() ? "?" : s.digestAlgorithm) << " "
+        << (s.digestMatches ? "matches the file" : "DOES NOT MATCH the file") << ", signature "
+        << (s.signatureValid ? "verifies" : "DOES NOT VERIFY") << ", package "
+        << (s.packageInside ? "inside the signed part" : "OUTSIDE the signed part") << "\n";
+    if (!s.error.empty()) out << "  " << s.error << "\n";
+  }
+  for (const std::string& problem : PublisherProblems(publisher, s)) out << "  publisher check: " << problem << "\n";
+}
+
+void PrintSignatureJson(const PackageSignature& s, std::ostream& out) {
+  out << ",\"signature\":{\"signed\":" << JsonBool(s.isSigned) << ",\"signer_subject\":" << JsonString(s.signerSubject)
+      << ",\"signer_common_names\":[";
+  for (size_t i = 0; i < s.signerCommonNames.size(); ++i) out << (i ? "," : "") << JsonString(s.signerCommonNames[i]);
+  out << "],\"digest_algorithm\":" << JsonString(s.digestAlgorithm) << ",\"digest_ok\":" << JsonBool(s.digestMatches)
+      << ",\"signature_ok\":" << JsonBool(s.signatureValid) << ",\"package_inside\":" << JsonBool(s.packageInside)
+      << ",\"error\":" << JsonString(s.error) << "}";
+}
 
 void PrintText(const TGFileInfo& info, const Findings& f, const std::string& path, std::ostream& out) {
   out << "File: " << path << " (" << f.fileSize << " bytes)\n";
@@ -78,7 +111,9 @@ void PrintText(const TGFileInfo& info, const Findings& f, const std::string& pat
     out << "  3 download (" << info.DownloadBlock().size() << " bytes) " << PrintableText(info.DownloadBlock()) << "\n";
   out << "  token " << (f.tokenOk ? "sound" : "damaged");
   if (info.HeaderCount() > 2) out << ", download token " << (f.downloadTokenOk ? "sound" : "damaged");
-  out << "\nRecords:\n";
+  out << "\n";
+  PrintSignatureText(info, f.signature, out);
+  out << "Records:\n";
   char line[160];
   std::snprintf(line, sizeof line, "  %5s  %-10s %10s %12s %12s  %-19s  %s\n", "#", "kind", "stored", "offset", "size",
                 "date", "name");
@@ -126,13 +161,14 @@ void PrintJson(const TGFileInfo& info, const Findings& f, const std::string& pat
   out << "],\"config\":{\"url\":" << JsonString(info.ConfigField(0))
       << ",\"info_file\":" << JsonString(info.ConfigField(1)) << ",\"agent_name\":" << JsonString(info.ConfigField(2))
       << ",\"token_ok\":" << (f.tokenOk ? "true" : "false") << ",\"hidden\":" << (info.Hidden() ? "true" : "false")
-      << "}";
+      << ",\"update_publisher\":" << JsonString(info.UpdatePublisher()) << "}";
   if (info.HeaderCount() > 2)
     out << ",\"download\":{\"url\":" << JsonString(info.DownloadField(0))
         << ",\"setup_name\":" << JsonString(info.DownloadField(1))
         << ",\"always\":" << (info.AlwaysDownload() ? "true" : "false")
         << ",\"token_ok\":" << (f.downloadTokenOk ? "true" : "false")
         << ",\"size\":" << JsonString(info.DownloadField(4)) << "}";
+  PrintSignatureJson(f.signature, out);
   out << ",\"checksum\":" << f.checksum << ",\"checksum_ok\":" << (f.checksumOk ? "true" : "false");
   out << ",\"records\":[";
   for (size_t i = 0; i < f.records.size(); ++i) {
@@ -173,6 +209,7 @@ int RunInspect(const std::string& path, bool json, std::ostream& out) {
     std::string secret;
     f.tokenOk = pkg::TokenUnscramble(info.Token(false), secret);
     f.downloadTokenOk = pkg::TokenUnscramble(info.DownloadToken(false), secret);
+    f.signature = ReadPackageSignature(path, info.PackageEnd());
   }
   if (json)
     PrintJson(info, f, path, out);

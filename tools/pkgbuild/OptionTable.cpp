@@ -17,6 +17,39 @@ const std::string& ListField(const std::string& text) {
   return text;
 }
 
+// Whether text is well-formed UTF-8 (no overlong forms, no surrogates, at most U+10FFFF).
+bool IsUtf8(const std::string& text) {
+  for (size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (n == 0 || i + n > text.size()) return false;
+    uint32_t code = n == 1 ? c : c & (0x7F >> n);
+    for (size_t k = 1; k < n; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      code = code << 6 | (next & 0x3F);
+    }
+    const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < least[n] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+    i += n;
+  }
+  return true;
+}
+
+// The update publisher's name is compared byte for byte with the signer's common name in
+// UTF-8: blanks around it, control characters or other encodings would make every
+// signature fail.
+const std::string& PublisherName(const std::string& text) {
+  ListField(text);
+  if (!IsUtf8(text)) throw OptionValueError("must be UTF-8 text, as the certificate's name is compared in UTF-8");
+  for (char c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+      throw OptionValueError("must not contain control characters");
+  if (!text.empty() && (text.front() == ' ' || text.back() == ' '))
+    throw OptionValueError("must not begin or end with a blank (it is compared exactly with the certificate's name)");
+  return text;
+}
+
 DownloadSettings ParseDownload(const std::string& text) {
   // URL,SETUPNAME,ALWAYS,SIZE: split from the right so that a URL may hold commas.
   DownloadSettings d;
@@ -102,6 +135,10 @@ const std::vector<OptionSpec> kTable = {
     {"token", 0, kForBuild, "update", "SECRET", "my-secret",
      "secret token (stored scrambled)", OptionKind::kText,
      [](Command& c, const std::string& v) { B(c).token = v; }},
+    {"update-publisher", 0, kForBuild, "update", "NAME", "Kelp Software Ltd",
+     "common name of the certificate that signs the updates; the agent and a download stub then "
+     "run only packages with its valid Authenticode signature", OptionKind::kText,
+     [](Command& c, const std::string& v) { B(c).updatePublisher = PublisherName(v); }},
     {"hidden", 0, kForBuild, "update", nullptr, "no",
      "run hidden, as with /hide", OptionKind::kSwitch,
      [](Command& c, const std::string& v) { B(c).hidden = v == "1"; }},

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Authenticode.h"
 #include "ContentCrc.h"
 #include "JsonText.h"
 #include "PackageWriter.h"
@@ -124,6 +125,7 @@ class Verifier {
     } else {
       summary += ", no content CRC";
     }
+    if (number == 1 && !signed_.empty()) summary += "," + signed_;
     report_.volumes.push_back(summary);
     return info.MoreVolumes();
   }
@@ -137,6 +139,7 @@ class Verifier {
       if (info.HeaderCount() > 2 && !SoundToken(info.DownloadToken(false)))
         Problem(name + ": the download block's token " + JsonString(info.DownloadToken(false)) +
                 " is not a scrambled token");
+      Signature(name, info);
       return;
     }
     if (info.HeaderCount() != first_.HeaderCount() || info.LanguageBlock() != first_.LanguageBlock() ||
@@ -144,7 +147,22 @@ class Verifier {
       Problem(name + ": its header blocks differ from those of " + path_ + " (a volume of another package?)");
   }
 
+  // A package that names its update publisher must carry that publisher's sound
+  // signature over all of it; any signature that does not verify is damage.
+  void Signature(const std::string& name, const TGFileInfo& info) {
+    const PackageSignature signature = ReadPackageSignature(name, info.PackageEnd());
+    const std::string publisher = info.UpdatePublisher();
+    for (const std::string& problem : PublisherProblems(publisher, signature)) Problem(name + ": " + problem);
+    if (publisher.empty() && signature.isSigned && !signature.Sound())
+      Problem(name + ": its Authenticode signature does not verify (" +
+              (signature.digestMatches ? "the signature is damaged" : "the file was changed after it was signed") +
+              ")");
+    if (signature.isSigned)
+      signed_ = " signed by " + (signature.signerSubject.empty() ? "an unknown signer" : signature.signerSubject);
+  }
+
   std::string path_;
+  std::string signed_;  // what the first volume's summary adds about its signature
   VerifyReport report_;
   TGFileInfo first_;
   std::vector<std::pair<std::string, uint32_t>> filesCounts_;

@@ -12,6 +12,7 @@
 #include "ui/win/ProgressWin.h"
 #include "update/DownloadRules.h"
 #include "update/HtmlErrorPage.h"
+#include "update/win/Authenticode.h"
 #include "update/win/HttpDownload.h"
 #include "util/AsciiText.h"
 #include "util/DebugLog.h"
@@ -40,6 +41,18 @@ void WriteStubAgentCopy(const std::string& agentName) {
 double SetupFileSize(const std::string& text) {
   std::int64_t bytes = 0;
   return ParseInt64(text, bytes) ? static_cast<double>(bytes) : 0;
+}
+
+// The box text when the stub names an update publisher and the setup file is not signed
+// by it (a server's error page in its place gets the not-found text); empty when it is
+// signed by it, or when the stub names none.
+std::string SignatureRefusal(const TGFileInfo& own, const std::string& setupFile, const std::string& url) {
+  const PublisherDecision decision = CheckPackagePublisher(own.UpdatePublisher(), setupFile);
+  if (decision.Accepted()) return std::string();
+  TracePid(" Setup file refused: " + decision.reason);
+  const std::string refusal =
+      ReplaceAll(LangText("s13"), "<PUBLISHER>", own.UpdatePublisher()) + "<P><P>(" + decision.reason + ")";
+  return BuildNotFoundMessage(PageHeadOfFile(setupFile), url, refusal, false);
 }
 
 }  // namespace
@@ -88,6 +101,7 @@ void RunDownloadPackage(const std::string& workingFolder, const std::string& sou
       PauseFor(Pause::AfterProgressReset);
     }
   }
+  if (error.empty()) error = SignatureRefusal(own, setupFile, url);
   if (error.empty()) {
     const TGFileInfo setup(setupFile);
     if (!setup.SameToken(own)) error = BuildNotFoundMessage(PageHeadOfFile(setupFile), url, "Bad Secret Token!", false);

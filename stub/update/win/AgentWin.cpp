@@ -15,6 +15,7 @@
 #include "ui/win/UiPump.h"
 #include "update/BoundedBody.h"
 #include "update/DownloadAbort.h"
+#include "update/win/Authenticode.h"
 #include "update/win/HttpDownload.h"
 #include "update/win/ProcessWindows.h"
 #include "update/win/UpdateSettingsWin.h"
@@ -147,6 +148,7 @@ class AgentPlatformWin : public AgentPlatform {
     token = package.Token(false);
     return true;
   }
+  AuthenticodeFindings ReadAuthenticode(const std::string& path) override { return AuthenticodeFindingsOf(path); }
 
   bool IsProcessRunning(const std::string& program) override { return stub::IsProcessRunning(program); }
   bool PostToMainWindow(const std::string& program, unsigned message, std::uintptr_t wParam,
@@ -197,6 +199,7 @@ AgentIdentity OwnIdentity() {
   identity.agentFileName = own.ConfigField(2);
   identity.token = own.Token(false);
   identity.programFileName = FileNamePart(OwnExecutablePath());
+  identity.publisher = own.UpdatePublisher();
   return identity;
 }
 

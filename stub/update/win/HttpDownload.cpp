@@ -19,6 +19,10 @@ namespace {
 constexpr unsigned kPumpBudgetMs = 2;
 constexpr DWORD kReloadFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE;
 
+// TLS for an "https://" address. The server's certificate is always checked: no flag that
+// ignores certificate errors is ever set, so such an error fails the request.
+DWORD SecureFlag(bool secure) { return secure ? INTERNET_FLAG_SECURE : 0; }
+
 // Closes an Internet handle when the scope ends.
 class InetHandle {
  public:
@@ -96,7 +100,7 @@ unsigned long PrimeConnection(const std::string& url) {
   parts.lpszUrlPath = path.data();
   parts.dwUrlPathLength = static_cast<DWORD>(path.size());
   if (!InetCrackUrl(url.c_str(), &parts)) return 0;
-  const DWORD secure = parts.nScheme == INTERNET_SCHEME_HTTPS ? INTERNET_FLAG_SECURE : 0;
+  const DWORD secure = SecureFlag(parts.nScheme == INTERNET_SCHEME_HTTPS);
   InetHandle internet(InetOpen(kPrimingAgent));
   if (!internet) return 0;
   InetHandle connection(InetConnect(internet.get(), host, parts.nPort, nullptr, nullptr));
@@ -121,22 +125,31 @@ std::uint32_t LastModified(HINTERNET request) {
   return PackDosDateTime(time.wYear, time.wMonth, time.wDay, time.wHour, time.wMinute, time.wSecond);
 }
 
-// The request handle of the download (connect handle kept in connection), or null.
+// The request handle of the download (connect handle kept in connection), or null with
+// the error code of the step that failed.
 HINTERNET OpenDownload(HINTERNET internet, const std::string& url, const std::string& user, const std::string& password,
-                       InetHandle& connection) {
+                       InetHandle& connection, DWORD& errorCode) {
   if (user.empty()) {
-    HINTERNET request = InetOpenUrl(internet, DirectDownloadUrl(url).c_str(), kReloadFlags);
+    HINTERNET request =
+        InetOpenUrl(internet, DirectDownloadUrl(url).c_str(), kReloadFlags | SecureFlag(IsSecureUrl(url)));
+    errorCode = request ? 0 : GetLastError();
     SetTimeouts(request);
     return request;
   }
   const CredentialRequest target = CredentialRequestFor(url);
-  connection.Reset(
-      InetConnect(internet, target.host.c_str(), INTERNET_DEFAULT_HTTP_PORT, user.c_str(), password.c_str()));
-  if (!connection) return nullptr;
+  connection.Reset(InetConnect(internet, target.host.c_str(), target.port, user.c_str(), password.c_str()));
+  if (!connection) {
+    errorCode = GetLastError();
+    return nullptr;
+  }
   SetTimeouts(connection.get());
-  InetHandle request(InetOpenRequest(connection.get(), "GET", target.object.c_str(), kReloadFlags));
+  InetHandle request(
+      InetOpenRequest(connection.get(), "GET", target.object.c_str(), kReloadFlags | SecureFlag(target.secure)));
   SetTimeouts(request.get());
-  if (!request || !InetSendRequest(request.get())) return nullptr;
+  if (!request || !InetSendRequest(request.get())) {
+    errorCode = GetLastError();
+    return nullptr;
+  }
   return request.Release();
 }
 
@@ -283,7 +296,7 @@ std::int64_t HTTP_GetFileSize(const std::string& url) {
   unsigned long status = PrimeConnection(url);
   if (!PrimingStatusFailsTransfer(status)) {
     InetHandle internet(InetOpen(kPrimingAgent));
-    InetHandle request(InetOpenUrl(internet.get(), url.c_str(), 0));
+    InetHandle request(InetOpenUrl(internet.get(), url.c_str(), SecureFlag(IsSecureUrl(url))));
     status = request ? StatusCode(request.get()) : 0;
     if (request && IsSuccessStatus(status)) {
       const std::uint32_t length = ContentLength(request.get());
@@ -310,9 +323,10 @@ HttpDownloadResult HTTP_DownloadFile_Incremental(HWND owner, const std::string& 
     } else {
       SetTimeouts(internet.get());
       InetHandle connection;
-      InetHandle request(OpenDownload(internet.get(), url, user, password, connection));
+      DWORD openError = 0;
+      InetHandle request(OpenDownload(internet.get(), url, user, password, connection, openError));
       if (!request)
-        result.error = OpenFailedText(url);
+        result.error = OpenFailedText(url, openError);
       else
         Receive(request.get(), owner, url, target, progress, maxBytes, result);
     }

@@ -34,8 +34,10 @@ struct HttpDownloadResult {
 // nothing else) that replaces the target only when its size equals the announced length;
 // a short transfer leaves the side file and the target as they are and reports no error.
 // Without a target the data are returned in body. owner (may be null) is shown; progress
-// (may be null) starts at 1 and steps per chunk. With a user name the request goes to the
-// URL's host on port 80 with Basic credentials.
+// (may be null) starts at 1 and steps per chunk. An "https://" URL is fetched over TLS
+// with the server's certificate checked; a refused certificate fails the transfer with
+// its reason in the error text. With a user name the request goes to the URL's host on
+// port 80 (443 for "https://") with Basic credentials.
 //
 // Failed transfers, with nothing written and no body: a status outside 2xx (of the
 // priming request, see PrimingStatusFailsTransfer, or of the download), a body longer
