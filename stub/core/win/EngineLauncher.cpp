@@ -2,8 +2,7 @@
 
 #include <vector>
 
-#include "core/MainFlowHooks.h"
-#include "core/win/SetupRunMode.h"
+#include "core/RunPacing.h"
 #include "update/win/UpdateSettingsWin.h"
 #include "util/DebugLog.h"
 #include "util/win/SystemQueries.h"
@@ -37,8 +36,7 @@ HANDLE StartProcess(const std::string& command, bool foreground) {
 // milliseconds, a hidden one waits on the process itself. The process counts as ended
 // when it is signalled, so an engine whose exit code happens to be STILL_ACTIVE (259)
 // does not keep the stub waiting for ever.
-void AwaitEngine(HANDLE process) {
-  const RunPacing pacing = CurrentRunPacing();
+void AwaitEngine(HANDLE process, const RunPacing& pacing) {
   if (pacing.AwaitsEngineProcess()) {
     WaitForObjectPumping(process);
     return;
@@ -51,8 +49,9 @@ void AwaitEngine(HANDLE process) {
 
 }  // namespace
 
-EngineOutcome LaunchEngine(const EngineCommandInputs& inputs, bool foreground, HWND mainWindow) {
-  EngineOutcome outcome;
+EngineRun LaunchEngine(const EngineCommandInputs& inputs, bool foreground, HWND mainWindow) {
+  EngineRun outcome;
+  const RunPacing pacing(foreground);
   const std::string command = EngineCommandLine(inputs);
   TracePid(" ==== WinExec(Engine.exe) >>" + command + "<<");
   const std::string atomName = CompletionAtomName(inputs.threadId);
@@ -63,23 +62,23 @@ EngineOutcome LaunchEngine(const EngineCommandInputs& inputs, bool foreground, H
     const std::string reason = SystemErrorText();
     TracePid(" Engine not started: " + reason);
     if (ATOM atom = GlobalFindAtomA(atomName.c_str())) GlobalDeleteAtom(atom);
-    ReportSetupError(command + "<P><P>Unable to start the setup program!<P><P>" + reason);
+    outcome.startFailure = command + "<P><P>Unable to start the setup program!<P><P>" + reason;
     return outcome;
   }
   outcome.started = true;
   if (mainWindow) ShowWindow(mainWindow, SW_HIDE);
-  PauseFor(Pause::AfterEngineStart);
+  WaitPumping(pacing.PauseMs(Pause::AfterEngineStart));
 
-  AwaitEngine(process);
+  AwaitEngine(process, pacing);
   DWORD exitCode = kStillActive;
   GetExitCodeProcess(process, &exitCode);
   CloseHandle(process);
-  SetStubExitCode(exitCode);
+  outcome.exitCode = exitCode;
 
   // The engine may leave its dialog window to another process of its own.
   const std::string dialogClass = EngineDialogClassName(inputs.threadId);
   while (FindWindowA(dialogClass.c_str(), nullptr)) WaitPumping(kDialogPollMs, kDialogPollMs);
-  PauseFor(Pause::AfterEngineDialog);
+  WaitPumping(pacing.PauseMs(Pause::AfterEngineDialog));
 
   if (ATOM atom = GlobalFindAtomA(atomName.c_str())) {
     GlobalDeleteAtom(atom);

@@ -6,20 +6,16 @@
 #include <string>
 
 #include "core/EngineCommand.h"
+#include "core/SetupPlatform.h"
 
 namespace stub {
 
-struct EngineOutcome {
-  bool started = false;    // the engine's process was created
-  bool completed = false;  // the engine removed the completion atom before it ended
-};
-
 // Builds the command line, adds the completion atom, starts the engine (shown normally
 // when foreground, else hidden), hides mainWindow and waits: for the process (its exit
-// code becomes the stub's), then for the engine's dialog window, with the pauses of the
-// run in progress (SetupRunMode). When the engine removed the atom the shortcuts the
-// update settings name are deleted as they ask. An engine that cannot be started is
-// reported as a setup error (ReportSetupError).
-EngineOutcome LaunchEngine(const EngineCommandInputs& inputs, bool foreground, HWND mainWindow);
+// code is returned), then for the engine's dialog window, with the pauses of a run that
+// is attended when foreground. When the engine removed the atom the shortcuts the update
+// settings name are deleted as they ask. An engine that cannot be started comes back
+// with the error box text for the run to report.
+EngineRun LaunchEngine(const EngineCommandInputs& inputs, bool foreground, HWND mainWindow);
 
 }  // namespace stub

@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include "core/win/SetupRunMode.h"
 #include "ui/win/MsgBox.h"
 #include "ui/win/UiPump.h"
 #include "util/PathText.h"
@@ -41,8 +40,9 @@ class FileOutputWin : public ExtractionOutput {
 
 }  // namespace
 
-ExtractionHostWin::ExtractionHostWin(std::string promptCaption, std::string buttonList, int charset)
-    : caption_(std::move(promptCaption)), buttons_(std::move(buttonList)), charset_(charset) {}
+ExtractionHostWin::ExtractionHostWin(std::string promptCaption, std::string buttonList, int charset,
+                                     SetupErrorReporter& errors)
+    : caption_(std::move(promptCaption)), buttons_(std::move(buttonList)), charset_(charset), errors_(errors) {}
 
 bool ExtractionHostWin::FileExists(const std::string& path) { return stub::FileExists(path); }
 
@@ -69,7 +69,7 @@ void ExtractionHostWin::Wait(unsigned milliseconds) { WaitPumping(milliseconds);
 
 std::uint64_t ExtractionHostWin::Milliseconds() { return GetTickCount64(); }
 
-void ExtractionHostWin::ShowError(const std::string& text) { ReportSetupError(text); }
+void ExtractionHostWin::ShowError(const std::string& text) { errors_.ReportSetupError(text); }
 
 void ExtractionHostWin::SuppressAutoPlay() {
   // The main window answers this message with 1 while a disk prompt waits.

@@ -2,13 +2,15 @@
 // writer, boxes and the disk prompt in the package's language, pumping waits.
 #pragma once
 #include "core/Extraction.h"
+#include "core/SetupPlatform.h"
 
 namespace stub {
 
 class ExtractionHostWin : public ExtractionHost {
  public:
-  // Texts of the disk prompt box: its caption, button labels and character set.
-  ExtractionHostWin(std::string promptCaption, std::string buttonList, int charset);
+  // Texts of the disk prompt box: its caption, button labels and character set; errors
+  // go to the run's reporter.
+  ExtractionHostWin(std::string promptCaption, std::string buttonList, int charset, SetupErrorReporter& errors);
 
   bool FileExists(const std::string& path) override;
   bool CreateFolder(const std::string& folder) override;
@@ -28,6 +30,7 @@ class ExtractionHostWin : public ExtractionHost {
  private:
   std::string caption_, buttons_;
   int charset_;
+  SetupErrorReporter& errors_;
 };
 
 }  // namespace stub

@@ -3,7 +3,6 @@
 #include <commctrl.h>
 
 #include "core/InstanceControl.h"
-#include "core/MainFlowHooks.h"
 #include "core/win/WorkingFolderWin.h"
 #include "update/DownloadAbort.h"
 #include "util/DebugLog.h"
@@ -15,10 +14,11 @@ namespace {
 
 MainWindowHandles g_handles;
 bool g_isAgent = false;
+MainFlowParts g_parts;  // those of the window that runs
 bool g_stopLoop = false;  // set when the main window is destroyed
 
 bool RightToLeftCharset() {
-  const int charset = Hooks().languageCharset ? Hooks().languageCharset() : 0;
+  const int charset = g_parts.look ? g_parts.look->Charset() : 0;
   return charset == 177 || charset == 178;
 }
 
@@ -50,11 +50,10 @@ void Paint(HWND window) {
 
 void OnTimer(HWND window) {
   const auto handle = reinterpret_cast<std::uintptr_t>(window);
-  MainFlowHooks& hooks = Hooks();
-  if (g_isAgent && hooks.agentTick) {
-    hooks.agentTick(handle);
-  } else if (!g_isAgent && hooks.runPlainPackage) {
-    hooks.runPlainPackage(handle);
+  if (g_isAgent && g_parts.agent) {
+    g_parts.agent->Tick(handle);
+  } else if (!g_isAgent && g_parts.plainRun) {
+    g_parts.plainRun->RunPlainPackage(handle);
   } else {
     // Nothing to run in this build: one step, then the loop ends.
     KillTimer(window, kMainTimerId);
@@ -101,9 +100,9 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case kMsgShutDown:
     case kMsgLocal:
     case kMsgAgent:
-      if (Hooks().agentControl) {
+      if (g_parts.agent) {
         const std::intptr_t result =
-            Hooks().agentControl(message, static_cast<std::uintptr_t>(wParam), static_cast<std::intptr_t>(lParam));
+            g_parts.agent->Control(message, static_cast<std::uintptr_t>(wParam), static_cast<std::intptr_t>(lParam));
         if (message == kMsgAgent) return static_cast<LRESULT>(result);
       } else if (message == kMsgAgent) {
         return 0;
@@ -144,6 +143,7 @@ const MainWindowHandles& MainWindow() { return g_handles; }
 
 void RunMainWindow(const MainWindowSetup& setup) {
   g_isAgent = setup.isAgent;
+  g_parts = setup.parts;
   g_stopLoop = false;
   InitProgressControls();
 
@@ -161,7 +161,7 @@ void RunMainWindow(const MainWindowSetup& setup) {
     return;
   }
 
-  const std::string title = Hooks().mainWindowTitle ? Hooks().mainWindowTitle() : kDefaultMainWindowTitle;
+  const std::string title = g_parts.look ? g_parts.look->Title() : kDefaultMainWindowTitle;
   const RECT r = CentredInWorkArea();
   HWND window = CreateWindowExA(RightToLeftCharset() ? WS_EX_RTLREADING : 0, setup.className.c_str(), title.c_str(),
                                 WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN, r.left, r.top, kMainWindowWidth,
@@ -172,7 +172,7 @@ void RunMainWindow(const MainWindowSetup& setup) {
     return;
   }
   ShowWindow(window, SW_HIDE);
-  if (Hooks().setMessageBoxFont) Hooks().setMessageBoxFont();
+  if (g_parts.look) g_parts.look->SetMessageBoxFont();
   if (setup.firstStepAtOnce && !setup.isAgent) PostMessageA(window, WM_TIMER, kMainTimerId, 0);
 
   MSG msg;
@@ -183,8 +183,8 @@ void RunMainWindow(const MainWindowSetup& setup) {
 
   KillTimer(window, kMainTimerId);
   SetDownloadAbortRequested(true);
-  if (Hooks().closeHttp) Hooks().closeHttp();
-  if (Hooks().notifyAgentTarget) Hooks().notifyAgentTarget(43, 0);
+  if (g_parts.http) g_parts.http->Close();
+  if (g_parts.agent) g_parts.agent->NotifyTarget(43, 0);
   if (IsWindow(window)) DestroyWindow(window);
   // Destroying the window posts a quit message; drop it so that it cannot end a message
   // box shown later in this process (e.g. on the way out).

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "core/MainFlowParts.h"
+
 namespace stub {
 
 struct MainWindowSetup {
@@ -13,6 +15,8 @@ struct MainWindowSetup {
   // A plain run that nobody watches: its one timer step comes at once instead of a
   // second after the window was created.
   bool firstStepAtOnce = false;
+  // The parts the window hands its timer steps, control messages and looks to.
+  MainFlowParts parts;
 };
 
 // Handles other parts draw into (progress display, message boxes).
@@ -27,7 +31,8 @@ const MainWindowHandles& MainWindow();
 
 // Registers the class, creates the window hidden and runs the message loop until the
 // loop is ended (quit message or stop flag). Afterwards: timer killed, HTTP abort flag
-// set, HTTP connection closed, agent target notified (43, 0), window destroyed.
+// set, HTTP connection closed, agent target notified (43, 0), window destroyed. The
+// window works with setup.parts while the loop runs.
 void RunMainWindow(const MainWindowSetup& setup);
 
 // Outer size and position: 492 x 110, centred in the work area.

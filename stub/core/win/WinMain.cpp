@@ -1,6 +1,7 @@
 // Program entry of pkgstub.exe.
 #include <windows.h>
 
+#include "core/MainFlowParts.h"
 #include "core/win/PackageRun.h"
 #include "core/win/StubStartup.h"
 #include "ui/win/UiHooks.h"
@@ -13,10 +14,12 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   // Before anything loads a DLL: none from the program's folder or the current folder.
   stub::RestrictDllSearchToSystemFolder();
   stub::InstallTraceViewerSink();
-  // Parts that fill the main flow's hooks (core/MainFlowHooks.h) install them here.
-  stub::InstallUserInterface();
-  stub::InstallUpdateSettings();
-  stub::InstallPackageRunner();
-  stub::InstallUpdateAgent();
-  return stub::RunStub();
+  // The parts the main flow hands work to (core/MainFlowParts.h).
+  stub::MainFlowParts parts;
+  parts.look = &stub::SetUpUserInterface();
+  parts.transientSettings = &stub::TransientSettingsOfStub();
+  parts.plainRun = &stub::PackageRunnerPart();
+  parts.http = &stub::HttpConnection();
+  parts.agent = &stub::UpdateAgentPart();
+  return stub::RunStub(parts);
 }

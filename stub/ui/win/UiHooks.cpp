@@ -1,6 +1,5 @@
 #include "ui/win/UiHooks.h"
 
-#include "core/MainFlowHooks.h"
 #include "core/win/MainWindow.h"
 #include "core/win/StubStartup.h"
 #include "ui/LanguageStrings.h"
@@ -10,16 +9,25 @@
 
 namespace stub {
 
-void InstallUserInterface() {
-  LangSetupFromPlatform([] { return OwnPackage().LanguageBlock(); });
-  MainFlowHooks& hooks = Hooks();
-  hooks.mainWindowTitle = [] { return LangText("s0"); };
-  hooks.languageCharset = [] { return LangCharset(); };
-  hooks.setMessageBoxFont = [] {
+namespace {
+
+class LanguageLook : public WindowLookPart {
+ public:
+  std::string Title() override { return LangText("s0"); }
+  int Charset() override { return LangCharset(); }
+  void SetMessageBoxFont() override {
     MsgBoxSetFont(LangFontName(), LangFontSize(), LangCharset());
     const MainWindowHandles& w = MainWindow();
     ProgressUseBars(w.progressBar, w.activityBar);
-  };
+  }
+};
+
+}  // namespace
+
+WindowLookPart& SetUpUserInterface() {
+  LangSetupFromPlatform([] { return OwnPackage().LanguageBlock(); });
+  static LanguageLook look;
+  return look;
 }
 
 }  // namespace stub

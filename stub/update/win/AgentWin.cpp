@@ -4,7 +4,6 @@
 
 #include <cstdio>
 
-#include "core/MainFlowHooks.h"
 #include "core/win/MainWindow.h"
 #include "core/win/PackageRun.h"
 #include "core/win/StubStartup.h"
@@ -213,18 +212,27 @@ UpdateAgent& StubUpdateAgent() {
   return agent;
 }
 
-void InstallUpdateAgent() {
-  MainFlowHooks& hooks = Hooks();
-  hooks.agentTick = [](std::uintptr_t) { StubUpdateAgent().AgentTimerTick(); };
-  hooks.agentControl = [](unsigned message, std::uintptr_t wParam, std::intptr_t lParam) -> std::intptr_t {
+namespace {
+
+class StubAgentPart : public AgentPart {
+ public:
+  void Tick(std::uintptr_t) override { StubUpdateAgent().AgentTimerTick(); }
+  std::intptr_t Control(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override {
     // Only an agent takes orders; a plain stub's window ignores them.
     return IsAgentProcess() ? StubUpdateAgent().Control(message, wParam, lParam) : 0;
-  };
-  hooks.setAgentTickCount = [](std::int64_t count) { StubUpdateAgent().State().tickCount = count; };
-  hooks.agentTestModeCheck = [] { StubUpdateAgent().TestModeRefresh(true); };
-  hooks.notifyAgentTarget = [](int code, int value) {
+  }
+  void SetTickCount(std::int64_t count) override { StubUpdateAgent().State().tickCount = count; }
+  void TestModeCheck() override { StubUpdateAgent().TestModeRefresh(true); }
+  void NotifyTarget(int code, int value) override {
     if (IsAgentProcess()) StubUpdateAgent().Notify(code, value);
-  };
+  }
+};
+
+}  // namespace
+
+AgentPart& UpdateAgentPart() {
+  static StubAgentPart part;
+  return part;
 }
 
 }  // namespace stub

@@ -1,6 +1,5 @@
 #include "update/win/UpdateSettingsWin.h"
 
-#include "core/MainFlowHooks.h"
 #include "core/win/StubStartup.h"
 #include "util/win/HostSystemWin.h"
 #include "util/win/SystemQueries.h"
@@ -13,8 +12,18 @@ UpdateSettings& StubUpdateSettings() {
   return settings;
 }
 
-void InstallUpdateSettings() {
-  Hooks().applyTransientSettings = [](const std::string& text) { StubUpdateSettings().Overrides().Parse(text); };
+namespace {
+
+class TransientOverridesPart : public TransientSettingsPart {
+ public:
+  void Apply(const std::string& text) override { StubUpdateSettings().Overrides().Parse(text); }
+};
+
+}  // namespace
+
+TransientSettingsPart& TransientSettingsOfStub() {
+  static TransientOverridesPart part;
+  return part;
 }
 
 }  // namespace stub

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/MainFlowHooks.h"
+#include "core/MainFlowParts.h"
 #include "core/win/MainWindow.h"
 #include "update/DownloadAbort.h"
 
@@ -62,23 +62,51 @@ void Tick(std::uintptr_t handle) {
   }
 }
 
+// The probe's parts: the agent's ticks drive the window; every other call is written down.
+class ProbeAgent : public stub::AgentPart {
+ public:
+  void Tick(std::uintptr_t window) override { ::Tick(window); }
+  std::intptr_t Control(unsigned message, std::uintptr_t w, std::intptr_t l) override {
+    Fact("control " + N(message) + " " + N(static_cast<long long>(w)) + " " + N(l));
+    return message == 0x465 ? 4242 : 0;
+  }
+  void SetTickCount(std::int64_t) override {}
+  void TestModeCheck() override {}
+  void NotifyTarget(int code, int value) override { Fact("notify " + N(code) + " " + N(value)); }
+};
+
+class ProbeHttp : public stub::HttpConnectionPart {
+ public:
+  void Close() override { Fact("close http"); }
+};
+
+class ProbeLook : public stub::WindowLookPart {
+ public:
+  explicit ProbeLook(bool rtl) : rtl_(rtl) {}
+  std::string Title() override { return stub::kDefaultMainWindowTitle; }
+  int Charset() override { return rtl_ ? 177 : 0; }
+  void SetMessageBoxFont() override { Fact("message box font"); }
+
+ private:
+  bool rtl_;
+};
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   if (__argc < 2 || !(g_out = std::fopen(__argv[1], "wb"))) return 2;
   const bool rtl = __argc > 2 && std::string(__argv[2]) == "rtl";
-  stub::MainFlowHooks& hooks = stub::Hooks();
-  hooks.agentTick = Tick;
-  hooks.agentControl = [](unsigned message, std::uintptr_t w, std::intptr_t l) -> std::intptr_t {
-    Fact("control " + N(message) + " " + N(static_cast<long long>(w)) + " " + N(l));
-    return message == 0x465 ? 4242 : 0;
-  };
-  hooks.notifyAgentTarget = [](int code, int value) { Fact("notify " + N(code) + " " + N(value)); };
-  hooks.closeHttp = [] { Fact("close http"); };
-  hooks.setMessageBoxFont = [] { Fact("message box font"); };
-  hooks.languageCharset = [rtl] { return rtl ? 177 : 0; };
+  ProbeAgent agent;
+  ProbeHttp http;
+  ProbeLook look(rtl);
+  stub::MainWindowSetup setup;
+  setup.className = ".Probe.MainWindow";
+  setup.isAgent = true;
+  setup.parts.agent = &agent;
+  setup.parts.http = &http;
+  setup.parts.look = &look;
   stub::SetDownloadAbortRequested(false);
-  stub::RunMainWindow({".Probe.MainWindow", true});
+  stub::RunMainWindow(setup);
   Fact("loop ended after " + N(g_ticks) + " ticks");
   std::fclose(g_out);
   return 0;

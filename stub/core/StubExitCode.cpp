@@ -1,14 +1,9 @@
-#include "core/MainFlowHooks.h"
+#include "core/StubExitCode.h"
 
 namespace stub {
 
 namespace {
 std::uint32_t g_exitCode = 0;
-}
-
-MainFlowHooks& Hooks() {
-  static MainFlowHooks hooks;
-  return hooks;
 }
 
 void SetStubExitCode(std::uint32_t code) { g_exitCode = code; }
