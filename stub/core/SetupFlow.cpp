@@ -66,8 +66,7 @@ std::string SetupFlow::MakeAlternativeFolder() {
   }
   const char letter = ChooseAlternativeDrive(drives);
   if (letter == 0) return std::string();
-  const std::string root =
-      AlternativeTempRoot(letter, platform_.FolderExists(std::string(1, letter) + ":\\TEMP"));
+  const std::string root = AlternativeTempRoot(letter, platform_.FolderExists(std::string(1, letter) + ":\\TEMP"));
   const std::uint32_t span = kAlternativeNumberHigh - kAlternativeNumberLow + 1;
   const int number = kAlternativeNumberLow + static_cast<int>(platform_.VaryingNumber() % span);
   return CreateAlternativeFolder(
@@ -154,8 +153,8 @@ void SetupFlow::RunDownloadPackageOfStub() {
 // signed by it, or when the stub names none.
 std::string SetupFlow::SignatureRefusal(const std::string& setupFile, const std::string& url) {
   const std::string& publisher = context_.publisher;
-  const PublisherDecision decision = DecidePublisher(
-      publisher, publisher.empty() ? AuthenticodeFindings() : platform_.ReadAuthenticode(setupFile));
+  const PublisherDecision decision =
+      DecidePublisher(publisher, publisher.empty() ? AuthenticodeFindings() : platform_.ReadAuthenticode(setupFile));
   if (decision.Accepted()) return std::string();
   TracePid(" Setup file refused: " + decision.reason);
   const std::string refusal =

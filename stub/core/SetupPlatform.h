@@ -30,8 +30,8 @@ struct SetupPackageFlags {
 
 // The engine's run as far as the system could take it.
 struct EngineRun {
-  bool started = false;       // the engine's process was created
-  bool completed = false;     // the engine removed the completion atom before it ended
+  bool started = false;        // the engine's process was created
+  bool completed = false;      // the engine removed the completion atom before it ended
   std::uint32_t exitCode = 0;  // the engine's exit code, when it was started
   std::string startFailure;    // the error box text when it could not be started
 };

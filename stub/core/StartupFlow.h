@@ -50,8 +50,8 @@ class StartupFlow {
  public:
   // agentName: configuration field 2 of the own package; hidden: the run is hidden
   // (HiddenRun); packageIsAgent: the own package is an automatic-update agent.
-  StartupFlow(StartupPlatform& platform, const MainFlowParts& parts, const StubProcess& process,
-              std::string agentName, bool hidden, bool packageIsAgent);
+  StartupFlow(StartupPlatform& platform, const MainFlowParts& parts, const StubProcess& process, std::string agentName,
+              bool hidden, bool packageIsAgent);
 
   // Acts on the role when no window of the role's class runs yet, then forwards the
   // launcher's switches.

@@ -128,22 +128,16 @@ TEST(DownloadFlow, Refusals) {
          w.answers = {false};
        },
        "", false},
-      {"no connection",
-       [](SetupWorld& w, stub::SetupContext&) { w.internet = false; },
+      {"no connection", [](SetupWorld& w, stub::SetupContext&) { w.internet = false; },
        "No valid Internet Connection.<p>Can not Download File!<P><P>no route", false},
       {"transfer fails",
        [](SetupWorld& w, stub::SetupContext&) { w.transferError = "http://dl.test/app/setup.pkg --- HTTP status 500"; },
        "http://dl.test/app/setup.pkg --- HTTP status 500", false},
-      {"transfer ends short",
-       [](SetupWorld& w, stub::SetupContext&) { w.transferEndsShort = true; },
+      {"transfer ends short", [](SetupWorld& w, stub::SetupContext&) { w.transferEndsShort = true; },
        "setup.pkg --- Error downloading file", false},
-      {"other token",
-       [](SetupWorld& w, stub::SetupContext&) { w.packages[kServed].downloadToken = "other"; },
+      {"other token", [](SetupWorld& w, stub::SetupContext&) { w.packages[kServed].downloadToken = "other"; },
        "Bad Secret Token!", true},
-      {"no package at all",
-       [](SetupWorld& w, stub::SetupContext&) {
-         w.packages[kServed].downloadToken.clear();
-       },
+      {"no package at all", [](SetupWorld& w, stub::SetupContext&) { w.packages[kServed].downloadToken.clear(); },
        "Bad Secret Token!", true},
       {"server error page in its place",
        [](SetupWorld& w, stub::SetupContext&) {
@@ -151,8 +145,7 @@ TEST(DownloadFlow, Refusals) {
          w.packages[kServed].head = "<HTML><HEAD><TITLE>404 Not Found</TITLE></HEAD>";
        },
        "<B>404 File Not Found...</B><P><P>URL:  http://dl.test/app/setup.pkg.", true},
-      {"unsigned while a publisher is named",
-       [](SetupWorld&, stub::SetupContext& c) { c.publisher = kPublisher; },
+      {"unsigned while a publisher is named", [](SetupWorld&, stub::SetupContext& c) { c.publisher = kPublisher; },
        "Bad Signature!<P>The setup file is not signed by Varnholt Software, so it was not run.<P><P>(no "
        "Authenticode signature)",
        true},
@@ -184,8 +177,7 @@ TEST(DownloadFlow, Refusals) {
       } else if (hidden) {
         EXPECT_TRUE(w.errorBoxes.empty()) << name;
         ASSERT_EQ(errorTraces.size(), 1u) << name;
-        EXPECT_EQ(errorTraces[0].rfind("trace 500 Error: " + stub::HiddenErrorTraceText(c.errorStart).substr(8), 0),
-                  0u)
+        EXPECT_EQ(errorTraces[0].rfind("trace 500 Error: " + stub::HiddenErrorTraceText(c.errorStart).substr(8), 0), 0u)
             << name << ": " << errorTraces[0];
       } else {
         EXPECT_TRUE(errorTraces.empty()) << name;

@@ -179,17 +179,16 @@ TEST(SetupFlow, DeclinedQuestionStillRemovesTheAlternativeFolder) {
   w.freeSpace["C:\\TEMP_10005"] = fake::kMegabyte;  // the alternative is short as well: asked
   w.answers = {false};
   stub::SetupFlow(w, SetupWorld::PlainContext(false)).RunPlainPackage();
-  EXPECT_EQ(fake::Only(w.events, {"make folder", "delete folder", "confirm", "extract", "delete working"}),
-            (Events{"make folder C:\\TEMP_10005", "confirm: no", "delete folder C:\\TEMP_10005",
-                    "delete working folder"}));
+  EXPECT_EQ(
+      fake::Only(w.events, {"make folder", "delete folder", "confirm", "extract", "delete working"}),
+      (Events{"make folder C:\\TEMP_10005", "confirm: no", "delete folder C:\\TEMP_10005", "delete working folder"}));
 }
 
 // The extraction's verdict: a damaged package (checksum) or a save error ends the run
 // without an engine and with exit code 1, shown in a box or traced; the alternative
 // folder and the working folder go in every case.
 TEST(SetupFlow, ExtractionVerdicts) {
-  const std::string badCrc =
-      "Bad CRC!<P>This indicates that your setup file might be corrupted...";
+  const std::string badCrc = "Bad CRC!<P>This indicates that your setup file might be corrupted...";
   const struct {
     const char* name;
     bool hidden;
@@ -197,15 +196,26 @@ TEST(SetupFlow, ExtractionVerdicts) {
     Events reports;  // error boxes and error traces, exit codes
     bool engine;
   } cases[] = {
-      {"checksum failure, visible", false, {{"engine.exe", false, false, false, 0}, ""},
-       {"exit code 1", "error box"}, false},
-      {"checksum failure, hidden", true, {{"engine.exe", false, false, false, 0}, ""},
-       {"exit code 1", "trace 500 Error: " + badCrc}, false},
-      {"save error reported, visible run goes on to its verdict", false,
+      {"checksum failure, visible",
+       false,
+       {{"engine.exe", false, false, false, 0}, ""},
+       {"exit code 1", "error box"},
+       false},
+      {"checksum failure, hidden",
+       true,
+       {{"engine.exe", false, false, false, 0}, ""},
+       {"exit code 1", "trace 500 Error: " + badCrc},
+       false},
+      {"save error reported, visible run goes on to its verdict",
+       false,
        {{"", false, false, false, 0}, "Unable to save<P>x"},
-       {"exit code 1", "error box", "exit code 1", "error box"}, false},
-      {"save error ends a hidden run", true, {{"engine.exe", true, false, false, 0}, "Unable to save<P>x\r\ny"},
-       {"exit code 1", "trace 500 Error: Unable to save<P>x  y"}, false},
+       {"exit code 1", "error box", "exit code 1", "error box"},
+       false},
+      {"save error ends a hidden run",
+       true,
+       {{"engine.exe", true, false, false, 0}, "Unable to save<P>x\r\ny"},
+       {"exit code 1", "trace 500 Error: Unable to save<P>x  y"},
+       false},
       {"disk prompt cancelled", false, {{"", true, true, false, 0}, ""}, {}, false},
       {"no engine in the package", true, {{"", true, false, false, 0}, ""}, {}, false},
       {"sound", true, {{"engine.exe", true, false, false, 0}, ""}, {"exit code 0"}, true},
@@ -223,8 +233,7 @@ TEST(SetupFlow, ExtractionVerdicts) {
       boxes.push_back(badCrc);
       EXPECT_EQ(w.errorBoxes, boxes) << c.name;
     }
-    EXPECT_EQ(fake::Only(w.events, {"delete"}),
-              (Events{"delete folder C:\\TEMP_10005", "delete working folder"}))
+    EXPECT_EQ(fake::Only(w.events, {"delete"}), (Events{"delete folder C:\\TEMP_10005", "delete working folder"}))
         << c.name;
     EXPECT_EQ(w.folders.count("C:\\TEMP_10005"), 0u) << c.name;
   }
@@ -242,9 +251,15 @@ TEST(SetupFlow, EngineOutcomes) {
       {"completed", false, {true, true, 0, ""}, true, {"exit code 0"}},
       {"exit code passed on", false, {true, false, 1603, ""}, false, {"exit code 1603"}},
       {"exit code 1 of the engine", true, {true, true, 1, ""}, true, {"exit code 1"}},
-      {"not started, visible", false, {false, false, 0, "engine.exe<P><P>Unable to start"}, false,
+      {"not started, visible",
+       false,
+       {false, false, 0, "engine.exe<P><P>Unable to start"},
+       false,
        {"exit code 1", "error box"}},
-      {"not started, hidden", true, {false, false, 0, "engine.exe<P><P>Unable to start"}, false,
+      {"not started, hidden",
+       true,
+       {false, false, 0, "engine.exe<P><P>Unable to start"},
+       false,
        {"exit code 1", "trace 500 Error: engine.exe<P><P>Unable to start"}},
   };
   for (const auto& c : cases) {
@@ -281,9 +296,9 @@ TEST(SetupFlow, ActivityBarWhenThePackageAsks) {
     OwnPackageRuns(w);
     w.packages[fake::kStub].flags.showActivityBar = asks;
     stub::SetupFlow(w, SetupWorld::PlainContext(false)).RunPlainPackage();
-    EXPECT_EQ(fake::Only(w.events, {"show activity bar", "status"}),
-              asks ? (Events{"show activity bar", "status Extracting Files..."})
-                   : (Events{"status Extracting Files..."}));
+    EXPECT_EQ(
+        fake::Only(w.events, {"show activity bar", "status"}),
+        asks ? (Events{"show activity bar", "status Extracting Files..."}) : (Events{"status Extracting Files..."}));
   }
 }
 

@@ -14,7 +14,7 @@ namespace {
 
 MainWindowHandles g_handles;
 bool g_isAgent = false;
-MainFlowParts g_parts;  // those of the window that runs
+MainFlowParts g_parts;    // those of the window that runs
 bool g_stopLoop = false;  // set when the main window is destroyed
 
 bool RightToLeftCharset() {

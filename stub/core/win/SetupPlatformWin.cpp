@@ -119,9 +119,8 @@ std::string SetupPlatformWin::TemporaryFolder() { return stub::TemporaryFolder(t
 bool SetupPlatformWin::InternetConnected(std::string& reason) { return InternetIsConnected(reason); }
 
 SetupTransfer SetupPlatformWin::Download(bool withWindow, const std::string& url, const std::string& target) {
-  const HttpDownloadResult result = HTTP_DownloadFile_Incremental(withWindow ? MainWindow().window : nullptr, url,
-                                                                  target, &ProcessProgBar(), std::string(),
-                                                                  std::string());
+  const HttpDownloadResult result = HTTP_DownloadFile_Incremental(
+      withWindow ? MainWindow().window : nullptr, url, target, &ProcessProgBar(), std::string(), std::string());
   SetupTransfer transfer;
   transfer.error = result.error;
   transfer.targetWritten = result.targetWritten;

@@ -28,9 +28,7 @@ class StartupPlatformWin : public StartupPlatform {
   }
   void WaitPumping(unsigned ms, unsigned slice) override { stub::WaitPumping(ms, slice); }
   void Sleep(unsigned ms) override { ::Sleep(ms); }
-  void CopyOver(const std::string& from, const std::string& to) override {
-    CopyFileA(from.c_str(), to.c_str(), FALSE);
-  }
+  void CopyOver(const std::string& from, const std::string& to) override { CopyFileA(from.c_str(), to.c_str(), FALSE); }
   bool StartHidden(const std::string& commandLine) override { return WinExec(commandLine.c_str(), SW_HIDE) > 31; }
   bool IsProcessRunning(const std::string& program) override { return stub::IsProcessRunning(program); }
   bool FileExists(const std::string& path) override { return stub::FileExists(path); }
