@@ -19,6 +19,7 @@
 #include "util/Megabytes.h"
 #include "util/PathText.h"
 #include "util/win/SystemQueries.h"
+#include "ui/LanguageKeys.h"
 
 namespace stub {
 
@@ -50,8 +51,8 @@ std::string SignatureRefusal(const TGFileInfo& own, const std::string& setupFile
   const PublisherDecision decision = CheckPackagePublisher(own.UpdatePublisher(), setupFile);
   if (decision.Accepted()) return std::string();
   TracePid(" Setup file refused: " + decision.reason);
-  const std::string refusal =
-      ReplaceAll(LangText("s13"), "<PUBLISHER>", own.UpdatePublisher()) + "<P><P>(" + decision.reason + ")";
+  const std::string refusal = ReplaceAll(LangText(lang::kBadSignature), "<PUBLISHER>", own.UpdatePublisher()) +
+                              "<P><P>(" + decision.reason + ")";
   return BuildNotFoundMessage(PageHeadOfFile(setupFile), url, refusal, false);
 }
 
@@ -78,15 +79,18 @@ void RunDownloadPackage(const std::string& workingFolder, const std::string& sou
   std::string setupFile = folder + "\\" + setupName;
   bool downloaded = false;
   if (!FileExists(setupFile)) {
-    SetProgressLabel(MainWindow().statusText, LangText("s10"), LangFontName(), LangCharset(), LangFontSize());
+    SetProgressLabel(MainWindow().statusText, LangText(lang::kDownloadingLabel), LangFontName(), LangCharset(),
+                     LangFontSize());
     if (own.ConfirmDownload() && !hidden) {
       const std::string question =
-          ReplaceAll(LangText("s11"), "<SIZE>", MegabytesText(SetupFileSize(own.DownloadField(4))));
-      if (!MsgBoxConfirm(0, question, LangText("Confirm"), LangCharset(), LangText("BtnText"), 0)) error = kCancelled;
+          ReplaceAll(LangText(lang::kDownloadQuestion), "<SIZE>", MegabytesText(SetupFileSize(own.DownloadField(4))));
+      if (!MsgBoxConfirm(BoxOwnerMode::kCaptionHeader, question, LangText(lang::kConfirmCaption), LangCharset(),
+                         LangText(lang::kButtonLabels), 0))
+        error = kCancelled;
     }
     std::string reason;
     if (error.empty() && !InternetIsConnected(reason))
-      error = LangText("s12") + (reason.empty() ? std::string() : "<P><P>" + reason);
+      error = LangText(lang::kNoConnection) + (reason.empty() ? std::string() : "<P><P>" + reason);
     setupFile = TemporaryFolder(true) + setupName;
     if (error.empty()) {
       const HttpDownloadResult result = HTTP_DownloadFile_Incremental(

@@ -79,7 +79,7 @@ void ExtractionHostWin::SuppressAutoPlay() {
 void ExtractionHostWin::EjectDisk(const std::string& volumePath) { stub::EjectDisk(volumePath); }
 
 bool ExtractionHostWin::AskForDisk(const std::string& text) {
-  return MsgBoxOkCancel(0, text, caption_, charset_, buttons_);
+  return MsgBoxOkCancel(BoxOwnerMode::kCaptionHeader, text, caption_, charset_, buttons_);
 }
 
 }  // namespace stub

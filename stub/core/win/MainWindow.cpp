@@ -5,6 +5,7 @@
 #include "core/InstanceControl.h"
 #include "core/MainFlowHooks.h"
 #include "core/win/WorkingFolderWin.h"
+#include "ui/LanguageStrings.h"
 #include "update/DownloadAbort.h"
 #include "util/DebugLog.h"
 #include "util/win/SystemLibrary.h"
@@ -17,10 +18,7 @@ MainWindowHandles g_handles;
 bool g_isAgent = false;
 bool g_stopLoop = false;  // set when the main window is destroyed
 
-bool RightToLeftCharset() {
-  const int charset = Hooks().languageCharset ? Hooks().languageCharset() : 0;
-  return charset == 177 || charset == 178;
-}
+bool RightToLeftCharset() { return IsRightToLeftCharset(Hooks().languageCharset ? Hooks().languageCharset() : 0); }
 
 void CreateChildControls(HWND window) {
   HINSTANCE instance = GetModuleHandleA(nullptr);

@@ -17,6 +17,7 @@
 #include "util/DebugLog.h"
 #include "util/Megabytes.h"
 #include "util/win/SystemQueries.h"
+#include "ui/LanguageKeys.h"
 
 namespace stub {
 
@@ -64,7 +65,8 @@ bool ConfirmTempSpace(const std::string& folder, const TGFileInfo& package) {
   const std::string question = TempSpaceQuestion(folder, RequiredSpace(folder, package), FreeSpace(folder),
                                                  package.ShowTempDriveNotice(), MegabytesText);
   if (question.empty()) return true;
-  return MsgBoxConfirm(0, question, LangText("Confirm"), LangCharset(), LangText("BtnText"), 0);
+  return MsgBoxConfirm(BoxOwnerMode::kCaptionHeader, question, LangText(lang::kConfirmCaption), LangCharset(),
+                       LangText(lang::kButtonLabels), 0);
 }
 
 bool RunPackage(const std::string& folder, const std::string& packagePath, const std::string& agentName,
@@ -73,7 +75,7 @@ bool RunPackage(const std::string& folder, const std::string& packagePath, const
   const TGFileInfo package(packagePath);
   const MainWindowHandles& window = MainWindow();
   if (package.ShowActivityBar() && window.activityBar) ShowWindow(window.activityBar, SW_SHOW);
-  SetProgressLabel(window.statusText, LangText("s1"), LangFontName(), LangCharset(), LangFontSize());
+  SetProgressLabel(window.statusText, LangText(lang::kExtractingLabel), LangFontName(), LangCharset(), LangFontSize());
 
   std::string extractionFolder = folder;
   std::string alternativeFolder;
@@ -85,7 +87,7 @@ bool RunPackage(const std::string& folder, const std::string& packagePath, const
 
   bool completed = false;
   if (!foreground || ConfirmTempSpace(extractionFolder, package)) {
-    ExtractionHostWin host(LangText("Attention"), LangText("BtnText"), LangCharset());
+    ExtractionHostWin host(LangText(lang::kAttentionCaption), LangText(lang::kButtonLabels), LangCharset());
     if (foreground && window.window) ShowWindow(window.window, SW_SHOW);
     PauseFor(Pause::BeforeExtraction);
     ExtractionRequest request;
@@ -93,7 +95,7 @@ bool RunPackage(const std::string& folder, const std::string& packagePath, const
     request.folder = extractionFolder;
     request.agentName = agentName;
     request.forcePrompt = ForcePrompt();
-    request.diskPrompt = LangText("s8");
+    request.diskPrompt = LangText(lang::kInsertDisk);
     request.progress = ProgressDriver;
     request.unattended = !foreground;
     const ExtractionResult result = ExtractPackage(request, host);
@@ -109,7 +111,7 @@ bool RunPackage(const std::string& folder, const std::string& packagePath, const
       engine.isAgent = OwnPackage().IsAgent() != 0;
       completed = LaunchEngine(engine, foreground, window.window).completed;
     }
-    if (!result.ok) ReportSetupError(LangText("s7"));
+    if (!result.ok) ReportSetupError(LangText(lang::kBadChecksum));
   }
   if (!alternativeFolder.empty()) DeleteTree(alternativeFolder);
   return completed;

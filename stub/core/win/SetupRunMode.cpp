@@ -5,6 +5,7 @@
 #include "ui/win/MsgBox.h"
 #include "util/DebugLog.h"
 #include "util/win/SystemQueries.h"
+#include "ui/LanguageKeys.h"
 
 namespace stub {
 
@@ -28,7 +29,8 @@ bool ReportSetupError(const std::string& text) {
     TracePid(HiddenErrorTraceText(text));
     return false;
   }
-  MsgBoxError(0, text, LangText("Error"), LangCharset(), LangText("BtnText"));
+  MsgBoxError(BoxOwnerMode::kCaptionHeader, text, LangText(lang::kErrorCaption), LangCharset(),
+              LangText(lang::kButtonLabels));
   return true;
 }
 

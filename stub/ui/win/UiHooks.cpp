@@ -7,13 +7,14 @@
 #include "ui/win/LanguageWin.h"
 #include "ui/win/MsgBox.h"
 #include "ui/win/ProgressWin.h"
+#include "ui/LanguageKeys.h"
 
 namespace stub {
 
 void InstallUserInterface() {
   LangSetupFromPlatform([] { return OwnPackage().LanguageBlock(); });
   MainFlowHooks& hooks = Hooks();
-  hooks.mainWindowTitle = [] { return LangText("s0"); };
+  hooks.mainWindowTitle = [] { return LangText(lang::kMainWindowTitle); };
   hooks.languageCharset = [] { return LangCharset(); };
   hooks.setMessageBoxFont = [] {
     MsgBoxSetFont(LangFontName(), LangFontSize(), LangCharset());
