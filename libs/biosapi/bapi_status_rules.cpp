@@ -1,3 +1,4 @@
+// Frozen: the trace texts written here are read by administrators and their tools (docs/CONVENTIONS.md).
 // The status rules: how the driver status, the returned signature and the
 // BIOS's general status and error code of an answered request become the
 // service's result, with the trace lines each rule writes.

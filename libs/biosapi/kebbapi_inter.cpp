@@ -1,3 +1,4 @@
+// Frozen: the trace texts written here are read by administrators and their tools (docs/CONVENTIONS.md).
 // The BIOS services of the BIOS API library, one driver request each. The
 // request of every service is described in bapi_service_table.h; a function
 // here checks its arguments, packs what the call supplies, delivers the

@@ -1,3 +1,4 @@
+// Frozen: the records exchanged with the kernel driver (docs/CONVENTIONS.md).
 // BIOS API driver call layer: each BIOS service becomes one BIOS_API_IOC_CALL
 // request on the open device. Every function takes the device handle first and
 // returns a 16-bit status (0 success; 1 for most failures, otherwise the

@@ -1,3 +1,4 @@
+// Frozen: the trace texts written here are read by administrators and their tools (docs/CONVENTIONS.md).
 // The exported functions of the BIOS API library: each traces its entry and
 // exit under its own signature and forwards to the same-named method of the
 // facade g_SharedObject.

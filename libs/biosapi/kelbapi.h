@@ -1,3 +1,4 @@
+/* Frozen: the exported interface; programs built against it must keep working (docs/CONVENTIONS.md). */
 /* kelbapi: the BIOS services of this machine for management programs.
  *
  * Call Init() once per process before anything else; it returns TRUE when the

@@ -1,3 +1,4 @@
+// Frozen: the trace texts written here are read by administrators and their tools (docs/CONVENTIONS.md).
 // CSharedObject of the BIOS API library: start-up through the frame, the
 // services (one call of the driver call layer each), versions and the list of
 // BIOS services, and the release at unload.

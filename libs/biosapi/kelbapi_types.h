@@ -1,3 +1,4 @@
+// Frozen: the exported interface; programs built against it must keep working (docs/CONVENTIONS.md).
 // Records that cross the BIOS API library's boundary unchanged between the
 // caller and the BIOS; the library only knows their sizes. They belong to the public
 // interface: usable from C and C++ (the boot order list from C++ only).

@@ -1,3 +1,4 @@
+// Frozen: the records exchanged with the kernel driver (docs/CONVENTIONS.md).
 // Finding firmware tables in a copy of the BIOS area (physical 0xE0000..0xFFFFF).
 // Plain functions over a caller's buffer; the library's object index is built
 // from their results.

@@ -1,3 +1,4 @@
+/* Frozen: the exported interface; programs built against it must keep working (docs/CONVENTIONS.md). */
 /* keldata: read access to the machine's BIOS data area (physical 0xE0000 to
  * 0xFFFFF), to selected SMBIOS structures and to the firmware tables found in
  * them, each by a numeric object id.

@@ -1,3 +1,4 @@
+// Frozen: the trace texts written here are read by administrators and their tools (docs/CONVENTIONS.md).
 // Loading of the BIOS area, the object index and the exported members of the
 // BIOS data library's facade.
 #include "keldata_object.h"

@@ -1,3 +1,4 @@
+// Frozen: the trace texts written here are read by administrators and their tools (docs/CONVENTIONS.md).
 // The facade's loading of the SMBIOS structure files.
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// Frozen: the trace texts written here are read by administrators and their tools (docs/CONVENTIONS.md).
 // The facade's scans of the BIOS area copy for firmware tables.
 #include <cstring>
 

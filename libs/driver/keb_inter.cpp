@@ -1,3 +1,4 @@
+// Frozen: the trace texts written here are read by administrators and their tools (docs/CONVENTIONS.md).
 #include "keb_inter.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// Frozen: the records exchanged with the kernel driver (docs/CONVENTIONS.md).
 // Access to the two kernel drivers shared by both libraries: connect, driver
 // version, disconnect, reading the BIOS memory area, and driver status texts.
 #pragma once

@@ -1,3 +1,4 @@
+// Frozen: the trace texts written here are read by administrators and their tools (docs/CONVENTIONS.md).
 // One attempt to take a role on a library's start-up pipe, removing a stale
 // pipe, and the release of the frame's state.
 #include "CTInterface.h"

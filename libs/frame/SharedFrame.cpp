@@ -1,3 +1,4 @@
+// Frozen: the trace texts written here are read by administrators and their tools (docs/CONVENTIONS.md).
 // CSharedObject::Init of both libraries: trace settings, the role on the
 // start-up pipe, and the server's or the client's part after it.
 #include "SharedFrame.h"

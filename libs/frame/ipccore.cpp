@@ -1,3 +1,4 @@
+// Frozen: the trace texts written here are read by administrators and their tools (docs/CONVENTIONS.md).
 // Named pipe, shared memory segment and semaphore set of the shared-object frame.
 #include "ipccore.h"
 

@@ -1,3 +1,4 @@
+// Frozen: the trace texts written here are read by administrators and their tools (docs/CONVENTIONS.md).
 #include "ArdoTrace.h"
 
 #include <fcntl.h>

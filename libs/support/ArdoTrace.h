@@ -1,3 +1,4 @@
+// Frozen: the trace texts written here are read by administrators and their tools (docs/CONVENTIONS.md).
 // Diagnostic trace writer. Every library operation reports through the one
 // global instance g_trc; output goes to a text file named by a profile file.
 // While tracing is off each output call costs one flag test.

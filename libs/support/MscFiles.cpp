@@ -1,3 +1,4 @@
+// Frozen: the trace texts written here are read by administrators and their tools (docs/CONVENTIONS.md).
 // File and directory queries, copy, removal and listing.
 #include <dirent.h>
 #include <sys/stat.h>

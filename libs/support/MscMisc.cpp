@@ -1,3 +1,4 @@
+// Frozen: the trace texts written here are read by administrators and their tools (docs/CONVENTIONS.md).
 // Small conversions, system queries, consecutive strings and a stream dump.
 #include <grp.h>
 #include <sys/utsname.h>

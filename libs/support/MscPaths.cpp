@@ -1,3 +1,4 @@
+// Frozen: the trace texts written here are read by administrators and their tools (docs/CONVENTIONS.md).
 // Path splitting and joining, environment expansion, relative paths and
 // symbolic links: text work and link reading, nothing that asks which files
 // exist (that is MscFiles.cpp, which splits paths with these functions).

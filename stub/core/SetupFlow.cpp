@@ -1,3 +1,4 @@
+// Frozen: the trace and log texts written here are read by administrators and their tools (docs/CONVENTIONS.md).
 #include "core/SetupFlow.h"
 
 #include <utility>
@@ -11,6 +12,7 @@
 #include "util/DebugLog.h"
 #include "util/Megabytes.h"
 #include "util/PathText.h"
+#include "ui/LanguageKeys.h"
 
 namespace stub {
 
@@ -96,7 +98,7 @@ bool SetupFlow::RunPackage(const std::string& folder, const std::string& package
   const RunMode mode(*this, foreground);
   const SetupPackageFlags package = platform_.ReadPackageFlags(packagePath);
   if (package.showActivityBar) platform_.ShowActivityBar();
-  platform_.SetStatusText(platform_.Text("s1"));
+  platform_.SetStatusText(platform_.Text(lang::kExtractingLabel));
 
   std::string extractionFolder = folder;
   std::string alternativeFolder;
@@ -115,14 +117,14 @@ bool SetupFlow::RunPackage(const std::string& folder, const std::string& package
     request.folder = extractionFolder;
     request.agentName = agentName;
     request.forcePrompt = platform_.ForcePrompt();
-    request.diskPrompt = platform_.Text("s8");
+    request.diskPrompt = platform_.Text(lang::kInsertDisk);
     request.unattended = !foreground;
     const ExtractionResult result = platform_.Extract(request, *this);
     PauseFor(Pause::AfterExtraction);
     // A stopped extraction has reported its error already and starts no engine.
     if (!result.engineEntry.empty() && result.ok && !result.stopped)
       completed = RunEngine(extractionFolder, result.engineEntry, extraText, foreground);
-    if (!result.ok) ReportSetupError(platform_.Text("s7"));
+    if (!result.ok) ReportSetupError(platform_.Text(lang::kBadChecksum));
   }
   if (!alternativeFolder.empty()) platform_.DeleteTree(alternativeFolder);
   return completed;
@@ -158,7 +160,7 @@ std::string SetupFlow::SignatureRefusal(const std::string& setupFile, const std:
   if (decision.Accepted()) return std::string();
   TracePid(" Setup file refused: " + decision.reason);
   const std::string refusal =
-      ReplaceAll(platform_.Text("s13"), "<PUBLISHER>", publisher) + "<P><P>(" + decision.reason + ")";
+      ReplaceAll(platform_.Text(lang::kBadSignature), "<PUBLISHER>", publisher) + "<P><P>(" + decision.reason + ")";
   return BuildNotFoundMessage(platform_.PageHead(setupFile), url, refusal, false);
 }
 
@@ -173,15 +175,15 @@ void SetupFlow::RunDownloadPackage(const std::string& workingFolder, const std::
   std::string setupFile = folder + "\\" + setupName;
   bool downloaded = false;
   if (!platform_.FileExists(setupFile)) {
-    platform_.SetStatusText(platform_.Text("s10"));
+    platform_.SetStatusText(platform_.Text(lang::kDownloadingLabel));
     if (context_.confirmDownload && !hidden) {
-      const std::string question =
-          ReplaceAll(platform_.Text("s11"), "<SIZE>", MegabytesText(SetupFileSize(context_.setupSize)));
+      const std::string question = ReplaceAll(platform_.Text(lang::kDownloadQuestion), "<SIZE>",
+                                              MegabytesText(SetupFileSize(context_.setupSize)));
       if (!platform_.Confirm(question)) error = kCancelled;
     }
     std::string reason;
     if (error.empty() && !platform_.InternetConnected(reason))
-      error = platform_.Text("s12") + (reason.empty() ? std::string() : "<P><P>" + reason);
+      error = platform_.Text(lang::kNoConnection) + (reason.empty() ? std::string() : "<P><P>" + reason);
     setupFile = platform_.TemporaryFolder() + setupName;
     if (error.empty()) {
       const SetupTransfer result = platform_.Download(!hidden, url, setupFile);

@@ -1,3 +1,4 @@
+// Frozen: the trace and log texts written here are read by administrators and their tools (docs/CONVENTIONS.md).
 #include "core/StartupFlow.h"
 
 #include <utility>

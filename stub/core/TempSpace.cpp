@@ -2,6 +2,7 @@
 
 #include "ui/LanguageStrings.h"
 #include "util/AsciiText.h"
+#include "ui/LanguageKeys.h"
 
 namespace stub {
 
@@ -10,10 +11,10 @@ bool TempSpaceOk(double required, double free, bool folderExists) { return requi
 std::string TempSpaceQuestion(const std::string& folder, double required, double free, bool showNotice,
                               const std::function<std::string(double)>& megabytes) {
   std::string message;
-  if (showNotice) message = LangText("s2");
-  if (required >= free) message = LangText("s3");
+  if (showNotice) message = LangText(lang::kTempSpaceNotice);
+  if (required >= free) message = LangText(lang::kTempSpaceShort);
   if (message.empty()) return message;
-  message += LangText("s4") + LangText("s5") + LangText("s6");
+  message += LangText(lang::kTempSpaceRequired) + LangText(lang::kTempSpaceFree) + LangText(lang::kTempSpaceContinue);
   const std::string drive = folder.empty() ? std::string(":") : AsciiUpper(folder.substr(0, 1)) + ":";
   message = ReplaceAll(message, "<DRIVE>", drive);
   message = ReplaceAll(message, "<SPACE_REQ>", megabytes(required));

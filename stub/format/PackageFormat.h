@@ -1,3 +1,4 @@
+// Frozen: the byte layout of packages in the field (docs/CONVENTIONS.md).
 #pragma once
 // Byte layout of a package appended to the stub executable: header blocks, file
 // records and the 74-byte trailer at the end. All integers are little-endian.

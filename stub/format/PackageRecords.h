@@ -75,7 +75,7 @@ class PackageRecordReader {
   // configuration blocks cannot be read; Next then finds no records and no error.
   bool IsOpen() const { return open_; }
   // The header blocks and trailer; only when opened by name.
-  const TGFileInfo& Info() const { return info_; }
+  const stub::TGFileInfo& Info() const { return info_; }
   // Offset of the first file record, after the header blocks.
   uint64_t RecordsStart() const { return recordsStart_; }
 
@@ -101,7 +101,7 @@ class PackageRecordReader {
 
   PackageFile ownFile_;
   PackageFile& file_;
-  TGFileInfo info_;
+  stub::TGFileInfo info_;
   TrailerLocation location_;
   bool open_ = false;
   uint64_t pos_ = 0;

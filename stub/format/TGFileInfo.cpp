@@ -5,6 +5,8 @@
 #include "format/TokenUnscramble.h"
 #include "util/SelfDelimitedList.h"
 
+namespace stub {
+
 namespace {
 
 // Reads one header block (u32 n, then n bytes) that must end before limit.
@@ -98,3 +100,5 @@ double TGFileInfo::RequiredSpace(const std::string& folder, const ClusterSizeQue
   const uint32_t cluster = query ? query(folder.substr(0, 3)) : 0;
   return static_cast<double>(RequiredSpaceForClusterSize(cluster));
 }
+
+}  // namespace stub

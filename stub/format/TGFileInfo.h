@@ -8,6 +8,8 @@
 
 #include "format/PackageFormat.h"
 
+namespace stub {
+
 class TGFileInfo {
  public:
   // Returns the cluster size in bytes of the drive whose root is given (for
@@ -82,3 +84,5 @@ class TGFileInfo {
   uint64_t trailerOffset_ = 0, packageEnd_ = 0, recordsOffset_ = 0;
   std::string language_, config_, download_;
 };
+
+}  // namespace stub

@@ -2,6 +2,8 @@
 
 #include "util/SelfDelimitedList.h"
 
+namespace stub {
+
 namespace {
 
 struct ButtonSpec {
@@ -46,3 +48,5 @@ int PreviousSlot(const ButtonSet& set, int slot) {
   if (set.count == 0) return -1;
   return (slot + set.count - 1) % set.count;
 }
+
+}  // namespace stub

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+namespace stub {
+
 // Result codes of a box (the dialog identifiers of the window system); 0 = closed without a button.
 enum MsgBoxResult : int {
   kResultNone = 0,
@@ -49,3 +51,5 @@ ButtonSet ResolveButtons(uint32_t style, const std::string& buttonList);
 // Navigation wraps around the present buttons; -1 when there is none.
 int NextSlot(const ButtonSet& set, int slot);
 int PreviousSlot(const ButtonSet& set, int slot);
+
+}  // namespace stub

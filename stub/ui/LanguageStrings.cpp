@@ -1,3 +1,4 @@
+// Frozen: language keys and built-in texts that packages in the field rely on (docs/CONVENTIONS.md).
 #include "ui/LanguageStrings.h"
 
 #include <cstdint>
@@ -6,6 +7,8 @@
 
 #include "util/AsciiText.h"
 #include "util/SelfDelimitedList.h"
+
+namespace stub {
 
 namespace {
 
@@ -150,3 +153,7 @@ std::string ResolveIniLangText(const std::string& rawValue, const std::string& d
     value.replace(pos, 3, argument);
   return value;
 }
+
+bool IsRightToLeftCharset(int charset) { return charset == 177 || charset == 178; }
+
+}  // namespace stub

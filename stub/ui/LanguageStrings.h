@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+namespace stub {
+
 // Name of a language from the fixed language-name table for a primary language number
 // (the locale with the sub-language bits removed), or empty when the table lacks it.
 std::string LanguageNameFor(unsigned primaryLanguage);
@@ -45,7 +47,13 @@ int LangFontSize();
 std::string LangFontName();
 std::string SystemLanguageName();
 
+// Whether a language entry's character set reads right to left: Hebrew (177) and Arabic
+// (178). Labels, message boxes and the main window then align and read right to left.
+bool IsRightToLeftCharset(int charset);
+
 // Value of the language ini file as read from the file ("" when missing): a value
 // enclosed in "|" is taken without them, a single "|" is an empty text; a missing value
 // gives def; every "<?>" is replaced by the argument.
 std::string ResolveIniLangText(const std::string& rawValue, const std::string& def, const std::string& argument);
+
+}  // namespace stub

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+namespace stub {
+
 namespace {
 
 std::string Upper(const std::string& s) {
@@ -62,3 +64,5 @@ std::string AddCaptionHeader(const std::string& caption, const std::string& text
   if (std::string("|Error|Attention|Confirm|").find(caption) != std::string::npos) shown = Upper(caption);
   return "<<b>" + shown + "</b><P><P>" + text + "<P>";
 }
+
+}  // namespace stub

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+namespace stub {
+
 struct BoldRange {
   int start;  // character offset of the first bold character
   int end;    // offset one past the last bold character
@@ -21,3 +23,5 @@ MarkupResult ConvertMarkup(const std::string& markup);
 // Owner mode 0 puts the caption as a bold header above the text. Standard captions
 // ("Error", "Attention", "Confirm", exact case) are upper-cased; translated ones are not.
 std::string AddCaptionHeader(const std::string& caption, const std::string& text);
+
+}  // namespace stub

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+namespace stub {
+
 namespace {
 
 std::string TrimUpper(const std::string& s) {
@@ -94,3 +96,5 @@ Rect2 ViewerTextRect(int clientW, int clientH, bool hasLink) {
 }
 
 Rect2 ViewerButtonRect(int clientW, int clientH) { return {(clientW - 160) / 2, clientH - 33, 160, 25}; }
+
+}  // namespace stub

@@ -6,6 +6,8 @@
 
 #include "ui/MarkupText.h"
 
+namespace stub {
+
 struct Size2 {
   int cx = 0;
   int cy = 0;
@@ -54,3 +56,5 @@ std::vector<Rect2> MsgBoxButtonRects(int clientW, int clientH, int buttonCount);
 // Text viewer layout.
 Rect2 ViewerTextRect(int clientW, int clientH, bool hasLink);
 Rect2 ViewerButtonRect(int clientW, int clientH);
+
+}  // namespace stub

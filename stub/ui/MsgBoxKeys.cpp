@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+namespace stub {
+
 namespace {
 
 int Upper(int c) { return std::toupper(static_cast<unsigned char>(c)); }
@@ -65,3 +67,5 @@ BoxAction DecideBoxInput(const ButtonSet& set, int focusSlot, BoxInput input) {
   }
   return {};
 }
+
+}  // namespace stub

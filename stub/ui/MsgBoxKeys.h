@@ -2,6 +2,8 @@
 #pragma once
 #include "ui/ButtonSet.h"
 
+namespace stub {
+
 // Virtual-key codes used by the rules (same values as the window system's).
 constexpr int kKeyTab = 0x09, kKeyReturn = 0x0D, kKeyEscape = 0x1B;
 constexpr int kKeyLeft = 0x25, kKeyUp = 0x26, kKeyRight = 0x27, kKeyDown = 0x28;
@@ -19,3 +21,5 @@ struct BoxAction {
 
 // `focusSlot` is the slot that has the focus now, or -1 when no button has it.
 BoxAction DecideBoxInput(const ButtonSet& set, int focusSlot, BoxInput input);
+
+}  // namespace stub

@@ -1,5 +1,7 @@
 #include "ui/ProgressDisplay.h"
 
+namespace stub {
+
 namespace {
 
 ProgressBars* g_bars = nullptr;
@@ -51,4 +53,4 @@ void TProgBar::Finish() { Call(kProgressStart, 0, 0, nullptr, 1, 0); }
 
 void TProgBar::SetItemName(const char* text) { m_itemName = text ? text : ""; }
 
-bool LabelIsRightToLeft(int charset) { return charset == 177 || charset == 178; }
+}  // namespace stub

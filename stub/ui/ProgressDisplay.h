@@ -3,6 +3,8 @@
 #include <functional>
 #include <string>
 
+namespace stub {
+
 // What the driver needs from the two bars (the window binding sends the bar messages).
 class ProgressBars {
  public:
@@ -57,6 +59,4 @@ class TProgBar {
   std::string m_itemName;
 };
 
-// Style choice of the progress label: right-to-left reading and right alignment for the
-// Hebrew (177) and Arabic (178) character sets.
-bool LabelIsRightToLeft(int charset);
+}  // namespace stub

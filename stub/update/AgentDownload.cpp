@@ -1,3 +1,4 @@
+// Frozen: the trace and log texts written here are read by administrators and their tools (docs/CONVENTIONS.md).
 // Fetching the update-info file, the new package and the notice: from a folder or over
 // HTTP, with the package check that keeps foreign files from being run or shown.
 //
@@ -13,6 +14,7 @@
 #include "util/AsciiText.h"
 #include "util/DebugLog.h"
 #include "util/PathText.h"
+#include "update/AgentTextKeys.h"
 
 namespace stub {
 
@@ -26,11 +28,11 @@ inline const char* kBadTokenText = "Bad Secret Token!";
 const char* ProgressLabelKey(int kind) {
   switch (kind) {
     case kInfoFile:
-      return "s31";
+      return agent_text::kInfoFileLabel;
     case kPackageFile:
-      return "s32";
+      return agent_text::kUpdateFileLabel;
     default:
-      return "s33";
+      return agent_text::kInformFileLabel;
   }
 }
 
@@ -160,7 +162,7 @@ bool UpdateAgent::DownloadFileAU(const std::string& baseIn, const std::string& n
       error = BuildNotFoundMessage(platform_.ReadFileHead(fetched, kPageHeadLength), address, kBadTokenText, false);
       if (staged) platform_.RemoveFile(fetched);
       LogLine("ERROR: " + error);
-      platform_.Error(Box(0, error, settings_.ErrorCaption()));
+      platform_.Error(Box(BoxOwnerMode::kCaptionHeader, error, settings_.ErrorCaption()));
     } else if (staged && !platform_.MoveIntoPlace(fetched, target)) {
       success = false;
       error = ReadFailedText(name, "", "");
@@ -173,11 +175,11 @@ bool UpdateAgent::DownloadFileAU(const std::string& baseIn, const std::string& n
   if (!error.empty() && path.size() > 2 && settings_.RequestConfirmationBeforeDownload()) {
     std::string message;
     if (platform_.DownloadAborted())
-      message = Text("s3");
+      message = Text(agent_text::kDownloadAborted);
     else
-      message = path + "<P><P>" + Text(IsLocalPath(path) ? "s4" : "s5");
+      message = path + "<P><P>" + Text(IsLocalPath(path) ? agent_text::kFileNotFound : agent_text::kDownloadFailed);
     LogLine("ATTENTION: " + message);
-    platform_.Attention(Box(0, message, settings_.AttentionCaption()));
+    platform_.Attention(Box(BoxOwnerMode::kCaptionHeader, message, settings_.AttentionCaption()));
   }
   return success;
 }

@@ -1,3 +1,4 @@
+// Frozen: the trace and log texts written here are read by administrators and their tools (docs/CONVENTIONS.md).
 // Acting on an acceptable update: the notice of a new version, or the download, the end
 // of the running program, the installation and the restarts.
 #include "update/DownloadRules.h"
@@ -7,6 +8,7 @@
 #include "util/AsciiText.h"
 #include "util/DebugLog.h"
 #include "util/PathText.h"
+#include "update/AgentTextKeys.h"
 
 namespace stub {
 
@@ -35,18 +37,18 @@ bool UpdateAgent::PerformAutoUpdate() {
   const bool confirmInstall = settings_.RequestConfirmationBeforeInstall();
 
   Marker(1);
-  std::string prompt = Text("s11");
+  std::string prompt = Text(agent_text::kDownloadPrompt);
   if (settings_.RequestConfirmationBeforeDownloadForce())
-    prompt += Text(confirmInstall ? "s19" : "s18");
+    prompt += Text(confirmInstall ? agent_text::kForcedEndConfirm : agent_text::kForcedEndInstall);
   else
-    prompt += Text(confirmInstall ? "s13" : "s12");
+    prompt += Text(confirmInstall ? agent_text::kPromptEndConfirm : agent_text::kPromptEndInstall);
   prompt = ReplaceAll(prompt, "PROG_NAME", programName);
   if (settings_.RequestConfirmationBeforeDownload() && !Interactive()) {
     bool proceed = true;
     if (settings_.RequestConfirmationBeforeDownloadForce())
-      platform_.Attention(Box(2, prompt, settings_.AttentionCaption()));
+      platform_.Attention(Box(BoxOwnerMode::kNoClose, prompt, settings_.AttentionCaption()));
     else
-      proceed = platform_.Confirm(Box(0, prompt, settings_.ConfirmCaption()));
+      proceed = platform_.Confirm(Box(BoxOwnerMode::kCaptionHeader, prompt, settings_.ConfirmCaption()));
     platform_.Wait(kAfterDownloadPromptMs);
     if (!proceed) return false;
   }
@@ -62,11 +64,12 @@ bool UpdateAgent::PerformAutoUpdate() {
   Marker(3);
   if (ok && confirmInstall && !Interactive()) {
     const bool force = settings_.RequestConfirmationBeforeInstallForce();
-    const std::string text = ReplaceAll(Text(force ? "s20" : "s14"), "PROG_NAME", programName);
+    const std::string text =
+        ReplaceAll(Text(force ? agent_text::kForcedInstall : agent_text::kInstallPrompt), "PROG_NAME", programName);
     if (force)
-      platform_.Attention(Box(2, text, settings_.AttentionCaption()));
+      platform_.Attention(Box(BoxOwnerMode::kNoClose, text, settings_.AttentionCaption()));
     else
-      ok = platform_.Confirm(Box(0, text, settings_.ConfirmCaption()));
+      ok = platform_.Confirm(Box(BoxOwnerMode::kCaptionHeader, text, settings_.ConfirmCaption()));
     platform_.Wait(kAfterInstallPromptMs);
     if (!ok) platform_.RemoveFile(package);  // declined: the download is of no further use
   }
@@ -88,12 +91,13 @@ bool UpdateAgent::PerformAutoUpdate() {
   Marker(6);
   bool go = true;
   if (result && (settings_.InformFinish() || Interactive())) {
-    const std::string finish = ReplaceAll(Text("s16"), "PROG_NAME", programName);
+    const std::string finish = ReplaceAll(Text(agent_text::kFinished), "PROG_NAME", programName);
     if (restart)
-      go = platform_.Confirm(
-          Box(1, finish + ReplaceAll(Text("s17"), "PROG_NAME", programName), settings_.ConfirmCaption()));
+      go = platform_.Confirm(Box(BoxOwnerMode::kPlain,
+                                 finish + ReplaceAll(Text(agent_text::kRestartQuestion), "PROG_NAME", programName),
+                                 settings_.ConfirmCaption()));
     else
-      platform_.Attention(Box(1, finish, settings_.AttentionCaption()));
+      platform_.Attention(Box(BoxOwnerMode::kPlain, finish, settings_.AttentionCaption()));
   }
   if (restart && go) platform_.Start(QuotedProgram(program), true);
   LogLine(std::string("PerformAutoUpdate() - END    Result=") + TrueFalse(result));
@@ -107,8 +111,10 @@ bool UpdateAgent::ShutDownProcess(std::string& program) {
   const bool wasRunning = platform_.IsProcessRunning(program);
   LogLine("Shut Down Process() - START  (" + program + ")  Method: " + method);
   if (method == kShutDownByMessageBox) {
-    const std::string text = ReplaceAll(Text("s15"), "PROG_NAME", FileNamePart(TrimBlanks(program)));
-    while (platform_.IsProcessRunning(program)) platform_.Attention(Box(0, text, settings_.AttentionCaption()));
+    const std::string text =
+        ReplaceAll(Text(agent_text::kCloseProgram), "PROG_NAME", FileNamePart(TrimBlanks(program)));
+    while (platform_.IsProcessRunning(program))
+      platform_.Attention(Box(BoxOwnerMode::kCaptionHeader, text, settings_.AttentionCaption()));
   } else if (method == kShutDownByClose) {
     platform_.PostToMainWindow(program, kWmClose, kShutDownWParam, kShutDownLParam);
   } else if (method == kShutDownByQuit) {
@@ -151,8 +157,8 @@ bool UpdateAgent::PerformAutoInform() {
     std::string content;
     platform_.ReadFile(identity_.programFolder + noticeName, content, kMaxUpdateTextBytes);
     AgentNoticeWindow notice;
-    notice.caption = Text("s34");
-    notice.buttonLabel = Text("s35");
+    notice.caption = Text(agent_text::kNoticeCaption);
+    notice.buttonLabel = Text(agent_text::kNoticeButton);
     notice.charset = ClampToInt(settings_.MsgBoxCharSet());
     notice.fontSize = ClampToInt(settings_.FontSize());
     notice.fontFace = settings_.FontName();

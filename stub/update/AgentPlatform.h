@@ -7,14 +7,14 @@
 #include <cstdint>
 #include <string>
 
+#include "ui/BoxOwnerMode.h"
 #include "update/PublisherCheck.h"
 
 namespace stub {
 
-// A message box: ownerMode 0 puts the caption into the text as a bold header, 1 shows
-// it plain, 2 also disables the Close command.
+// A message box of the agent.
 struct AgentBox {
-  int ownerMode = 0;
+  BoxOwnerMode ownerMode = BoxOwnerMode::kCaptionHeader;
   std::string text;
   std::string caption;
   int charset = 0;

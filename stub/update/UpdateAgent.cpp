@@ -1,3 +1,4 @@
+// Frozen: the trace and log texts written here are read by administrators and their tools (docs/CONVENTIONS.md).
 // The agent's tick, its control messages and the check itself.
 #include "update/UpdateAgent.h"
 
@@ -9,6 +10,7 @@
 #include "util/AsciiText.h"
 #include "util/DebugLog.h"
 #include "util/PathText.h"
+#include "update/AgentTextKeys.h"
 
 namespace stub {
 
@@ -51,7 +53,7 @@ UpdateAgent::UpdateAgent(AgentPlatform& platform, UpdateSettings& settings, Path
                          AgentIdentity identity)
     : platform_(platform), settings_(settings), variables_(variables), identity_(std::move(identity)) {}
 
-AgentBox UpdateAgent::Box(int ownerMode, const std::string& text, const std::string& caption) {
+AgentBox UpdateAgent::Box(BoxOwnerMode ownerMode, const std::string& text, const std::string& caption) {
   return {ownerMode, text, caption, ClampToInt(settings_.MsgBoxCharSet()), settings_.BtnText()};
 }
 
@@ -184,10 +186,11 @@ void UpdateAgent::AskBeforeCheck(int& status) {
   const bool testMode = TestModeRefresh(true);
   const std::string source = testMode ? state_.testAddress : identity_.updateAddress;
   const bool localSource = source.size() < 2 || source[1] == ':';
-  std::string text = Text("s22") + (localSource ? std::string() : Text("s23")) + Text("s24");
+  std::string text = Text(agent_text::kCheckNowStart) +
+                     (localSource ? std::string() : Text(agent_text::kCheckNowSource)) + Text(agent_text::kCheckNowEnd);
   if (testMode) text += kTestModeNote;
   text = ReplaceAll(text, "PROG_NAME", settings_.OriginalProgramName());
-  if (!platform_.Confirm(Box(1, text, settings_.ConfirmCaption()))) status = 0;
+  if (!platform_.Confirm(Box(BoxOwnerMode::kPlain, text, settings_.ConfirmCaption()))) status = 0;
 }
 
 void UpdateAgent::PerformShot() {
@@ -215,15 +218,15 @@ void UpdateAgent::PerformShot() {
   if (code == kCheckOk) return;
   std::string reason;
   if (!testMode && !platform_.InternetConnected(reason)) {
-    const std::string text = Text("s2") + (reason.empty() ? std::string() : "<P><P>" + reason);
-    platform_.Error(Box(0, text, settings_.ErrorCaption()));
+    const std::string text = Text(agent_text::kNoConnection) + (reason.empty() ? std::string() : "<P><P>" + reason);
+    platform_.Error(Box(BoxOwnerMode::kCaptionHeader, text, settings_.ErrorCaption()));
   } else if (!testMode && !error.empty()) {
-    platform_.Error(Box(0, error, settings_.ErrorCaption()));
+    platform_.Error(Box(BoxOwnerMode::kCaptionHeader, error, settings_.ErrorCaption()));
   } else {
-    std::string text = Text("s21");
+    std::string text = Text(agent_text::kNoNewerVersion);
     if (platform_.EnvironmentText("DVX") == "706")
       text += "<P><P>(" + std::to_string(code) + " - " + UpdateCheckText(code) + ")   ";
-    platform_.Attention(Box(1, text, settings_.AttentionCaption()));
+    platform_.Attention(Box(BoxOwnerMode::kPlain, text, settings_.AttentionCaption()));
   }
 }
 

@@ -82,7 +82,7 @@ class UpdateAgent {
   // The signature check of a fetched package, before its token is looked at: true when
   // it passes or no publisher is named; otherwise error is set, logged and shown.
   bool PublisherCheckPasses(int kind, const std::string& file, std::string& error);
-  AgentBox Box(int ownerMode, const std::string& text, const std::string& caption);
+  AgentBox Box(BoxOwnerMode ownerMode, const std::string& text, const std::string& caption);
   std::string Text(const std::string& key) { return settings_.AutoUpdateText(key); }
   bool Interactive() const { return state_.checkKind == kCheckInteractive; }
   void ShowProgressSteps();

@@ -1,3 +1,4 @@
+// Frozen: the key names and default texts of settings files that publishers have written (docs/CONVENTIONS.md).
 #include "update/UpdateSettings.h"
 
 #include <limits>

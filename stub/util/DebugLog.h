@@ -1,3 +1,4 @@
+// Frozen: the trace and log texts written here are read by administrators and their tools (docs/CONVENTIONS.md).
 // The stub's two diagnostic outputs.
 //
 // Trace: lines written to the trace sink, by default the standard output. The Windows

@@ -275,7 +275,8 @@ class AgentWorld : public Machine, public stub::AgentPlatform {
 
  private:
   static std::string BoxEvent(const char* kind, const stub::AgentBox& box) {
-    return std::string(kind) + " " + std::to_string(box.ownerMode) + " " + box.caption + ": " + box.text;
+    return std::string(kind) + " " + std::to_string(static_cast<int>(box.ownerMode)) + " " + box.caption + ": " +
+           box.text;
   }
 };
 

@@ -422,7 +422,7 @@ TEST_F(ExtractionTest, AgentCopyIsTheStubWithHeaderBlocksAndAnAgentTrailer) {
   const size_t headEnd = 1024 + 4 + p.blocks[0].size() + 4 + p.blocks[1].size();
   ASSERT_EQ(copy.size(), headEnd + pkg::kTrailerSize);
   EXPECT_EQ(copy.substr(0, headEnd), std::string(bytes.begin(), bytes.begin() + static_cast<long>(headEnd)));
-  const TGFileInfo info(folder + "/agent.exe");
+  const stub::TGFileInfo info(folder + "/agent.exe");
   ASSERT_TRUE(info.IsPackage());
   EXPECT_EQ(info.IsAgent(), 1);
   EXPECT_EQ(info.TrailerLength(), 74u);

@@ -51,7 +51,7 @@ TEST(HiddenRun, HideSwitchOrConfigurationFieldFour) {
     SCOPED_TRACE(std::string(c.tail) + " | field 4 = " + c.field4);
     fixture::Package p;
     p.blocks[1] = std::string("|http://u|app.info|agent.exe|tok|") + c.field4 + "|";
-    const TGFileInfo package(dir.Write("setup.exe", p.Build()));
+    const stub::TGFileInfo package(dir.Write("setup.exe", p.Build()));
     ASSERT_TRUE(package.IsPackage());
     EXPECT_EQ(stub::HiddenRun(stub::CommandLineSwitches(c.tail), package), c.hidden);
   }

@@ -14,7 +14,7 @@ TEST(TempSpace, EnoughIsMoreThanRequiredInAnExistingFolder) {
 }
 
 TEST(TempSpace, QuestionOnlyForTheNoticeOrLimitedSpace) {
-  LangSetup([] { return std::string(); }, [] { return 9u; });
+  stub::LangSetup([] { return std::string(); }, [] { return 9u; });
   const std::string details =
       "<P>Estimated space required on your Temp drive is: <T>  <5000> MB<P>"
       "Free space available on your Temp drive is: <T>  <4000> MB<P><P>Continue with Setup?<P>";
@@ -27,7 +27,7 @@ TEST(TempSpace, QuestionOnlyForTheNoticeOrLimitedSpace) {
             "<T>  <10> MB<P>Free space available on your Temp drive is: <T>  <4000> MB<P><P>Continue with Setup?<P>");
   EXPECT_EQ(stub::TempSpaceQuestion("C:\\x", 10, 4000, false, Mb), "");
   EXPECT_EQ(stub::TempSpaceQuestion("C:\\x", 4000, 4000, false, Mb).substr(0, 13), "Limited Free ");
-  LangReset();
+  stub::LangReset();
 }
 
 TEST(TempSpace, AlternativeDriveIsTheFixedOneOfCDEWithMostSpace) {

@@ -2,6 +2,8 @@
 
 #include "ui/LanguageStrings.h"
 
+using namespace stub;
+
 namespace {
 
 // Builds a language block: entries separated by 0x02, key=value items by 0x01.
@@ -145,6 +147,14 @@ TEST(ProcessWideLanguage, ChoosesOnceFromTheSources) {
   LangSetup(nullptr, nullptr);  // nothing set up: English system, no block
   EXPECT_EQ(LangText("s0"), "Brisel Installation Suite");
   EXPECT_EQ(SystemLanguageName(), "ENGLISH");
+}
+
+TEST(LanguageCharset, HebrewAndArabicReadRightToLeft) {
+  struct Case {
+    int charset;
+    bool rtl;
+  } cases[] = {{177, true}, {178, true}, {0, false}, {1, false}, {161, false}, {176, false}, {179, false}};
+  for (const auto& c : cases) EXPECT_EQ(IsRightToLeftCharset(c.charset), c.rtl) << c.charset;
 }
 
 TEST(IniLangText, ValuesAndPlaceholder) {

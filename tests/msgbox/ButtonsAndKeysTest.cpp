@@ -3,6 +3,8 @@
 #include "ui/ButtonSet.h"
 #include "ui/MsgBoxKeys.h"
 
+using namespace stub;
+
 namespace {
 
 TEST(ButtonSet, TableOfSets) {

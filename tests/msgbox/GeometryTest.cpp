@@ -2,6 +2,8 @@
 
 #include "ui/MsgBoxGeometry.h"
 
+using namespace stub;
+
 namespace {
 
 // Every character is 10 pixels wide; "W" stands for 100 pixels.

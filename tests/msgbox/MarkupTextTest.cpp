@@ -2,6 +2,8 @@
 
 #include "ui/MarkupText.h"
 
+using namespace stub;
+
 namespace {
 
 TEST(Markup, ConversionTable) {

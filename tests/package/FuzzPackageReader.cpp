@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!file.empty()) std::fwrite(file.data(), 1, file.size(), f);
   std::fclose(f);
 
-  TGFileInfo info(path);
+  stub::TGFileInfo info(path);
   for (int i = 0; i < 5; ++i) {
     (void)info.ConfigField(i);
     (void)info.DownloadField(i);

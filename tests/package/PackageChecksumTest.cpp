@@ -93,7 +93,7 @@ TEST(PackageChecksum, A60000BytePackagePassesWhateverItStores) {
   ASSERT_EQ(file.size(), 60000u);
   const std::string path = dir.Write("p60000.exe", file);
 
-  const TGFileInfo info(path);
+  const stub::TGFileInfo info(path);
   ASSERT_TRUE(info.IsPackage());
   const uint32_t computed = pkg::PackageChecksum(path, info.TrailerLength());
   EXPECT_EQ(computed, pkg::kNoChecksum);

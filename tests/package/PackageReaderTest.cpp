@@ -22,7 +22,7 @@ Bytes WithCertificate(Bytes b, bool setPointer) {
   return b;
 }
 
-void ExpectEmpty(const TGFileInfo& info) {
+void ExpectEmpty(const stub::TGFileInfo& info) {
   EXPECT_FALSE(info.IsPackage());
   EXPECT_EQ(info.HeaderCount(), 0);
   EXPECT_EQ(info.Start(), 0u);
@@ -53,7 +53,7 @@ TEST(PackageTrailer, FoundAtEndOrThroughOverlayEndPointer) {
       {"certificate behind, no pointer", WithCertificate(plain, false), false},
   };
   for (const auto& c : cases) {
-    const TGFileInfo info(dir.Write("p.exe", c.file));
+    const stub::TGFileInfo info(dir.Write("p.exe", c.file));
     EXPECT_EQ(info.IsPackage(), c.found) << c.what;
     if (!c.found) continue;
     EXPECT_EQ(info.Start(), 1024u) << c.what;
@@ -75,11 +75,11 @@ TEST(PackageTrailer, PointerHighWordIsAt248AndLowWordAt252) {
   // Low word in the right place: found.
   SetU32(file, 248, 0);
   SetU32(file, 252, end);
-  EXPECT_TRUE(TGFileInfo(dir.Write("a.exe", file)).IsPackage());
+  EXPECT_TRUE(stub::TGFileInfo(dir.Write("a.exe", file)).IsPackage());
   // The words swapped: the pointer is end << 32, far outside the file.
   SetU32(file, 248, end);
   SetU32(file, 252, 0);
-  EXPECT_FALSE(TGFileInfo(dir.Write("b.exe", file)).IsPackage());
+  EXPECT_FALSE(stub::TGFileInfo(dir.Write("b.exe", file)).IsPackage());
   {
     pkg::PackageFile f(dir.path() + "/b.exe");
     EXPECT_EQ(pkg::ReadOverlayEndPointer(f), uint64_t(end) << 32);
@@ -105,7 +105,7 @@ TEST(PackageTrailer, HeaderCountZeroReadsAsTwoAndThreeReadsDownloadBlock) {
     StoredRecord(p.records.back(), RecordData("a.txt", 7, "content"));
     const std::string path = dir.Write("p" + std::to_string(stored), p.Build());
 
-    const TGFileInfo info(path);
+    const stub::TGFileInfo info(path);
     ASSERT_TRUE(info.IsPackage()) << stored;
     EXPECT_EQ(info.HeaderCount(), stored == 0 ? 2 : stored);
     EXPECT_EQ(info.DownloadField(1), stored == 3 ? "setup.exe" : "");
@@ -137,7 +137,7 @@ TEST(PackageTrailer, StoredLengthOtherThan74) {
   relocated.insert(relocated.end(), b.end() - 74, b.end() - 4);
   relocated.insert(relocated.end(), 10, 0xEE);
   AppendU32(relocated, 84);
-  TGFileInfo info(dir.Write("long", relocated));
+  stub::TGFileInfo info(dir.Write("long", relocated));
   ASSERT_TRUE(info.IsPackage());
   EXPECT_EQ(info.TrailerLength(), 84u);
   EXPECT_EQ(info.FilesCount(), 9u);
@@ -146,7 +146,7 @@ TEST(PackageTrailer, StoredLengthOtherThan74) {
   Bytes shorter(b.begin(), b.end() - 74);
   shorter.insert(shorter.end(), b.end() - 74, b.end() - 74 + 12);
   AppendU32(shorter, 16);
-  ExpectEmpty(TGFileInfo(dir.Write("short", shorter)));
+  ExpectEmpty(stub::TGFileInfo(dir.Write("short", shorter)));
 }
 
 TEST(PackageTrailer, DamagedFilesGiveAnEmptyPackage) {
@@ -182,19 +182,19 @@ TEST(PackageTrailer, DamagedFilesGiveAnEmptyPackage) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    ExpectEmpty(TGFileInfo(dir.Write("bad", c.file)));
+    ExpectEmpty(stub::TGFileInfo(dir.Write("bad", c.file)));
     pkg::PackageRecordReader reader(dir.path() + "/bad");
     pkg::PackageRecord r;
     EXPECT_FALSE(reader.Next(r));
   }
-  ExpectEmpty(TGFileInfo(dir.path() + "/does-not-exist"));
+  ExpectEmpty(stub::TGFileInfo(dir.path() + "/does-not-exist"));
 }
 
 TEST(PackageTrailer, RequiredSpaceFollowsClusterSize) {
   TempDir dir;
   Package p;
   for (int i = 0; i < pkg::kSpaceTableEntries; ++i) p.trailer.SpaceTable[i] = 1000u + static_cast<uint32_t>(i);
-  const TGFileInfo info(dir.Write("p", p.Build()));
+  const stub::TGFileInfo info(dir.Write("p", p.Build()));
   struct Case {
     uint32_t cluster;
     uint32_t entry;
@@ -229,7 +229,7 @@ TEST(PackageTrailer, ConfigurationAccessors) {
   for (const auto& c : cases) {
     Package p;
     p.blocks[1] = c.config;
-    const TGFileInfo info(dir.Write("p", p.Build()));
+    const stub::TGFileInfo info(dir.Write("p", p.Build()));
     EXPECT_EQ(info.InfoFileName(), c.info) << c.config;
     EXPECT_EQ(info.OriginalSetupFileName(), c.original) << c.config;
     EXPECT_EQ(info.Hidden(), c.hidden) << c.config;

@@ -81,7 +81,7 @@ TEST(TrailerLayout, EachFlagBitHasItsOwnMeaning) {
       {0x10, false, false, false, false, true}, {0xE0, false, false, false, false, false},
   };
   for (const auto& c : cases) {
-    const TGFileInfo info(dir.Write("p.exe", PackageWithTrailer(HandWrittenTrailer(1024, c.bit, 0, 0))));
+    const stub::TGFileInfo info(dir.Write("p.exe", PackageWithTrailer(HandWrittenTrailer(1024, c.bit, 0, 0))));
     ASSERT_TRUE(info.IsPackage());
     EXPECT_EQ(info.ShowTempDriveNotice(), c.notice) << int(c.bit);
     EXPECT_EQ(info.MoreVolumes(), c.more) << int(c.bit);
@@ -104,7 +104,7 @@ TEST(TrailerLayout, InstallAgentAndIsAgentAreTwoFields) {
       {1, 1, stub::StartupAction::CreateAndRunX},
   };
   for (const auto& c : cases) {
-    const TGFileInfo info(
+    const stub::TGFileInfo info(
         dir.Write("agent.exe", PackageWithTrailer(HandWrittenTrailer(1024, 0, c.installAgent, c.isAgent))));
     ASSERT_TRUE(info.IsPackage());
     EXPECT_EQ(info.InstallAgent(), c.installAgent);

@@ -101,7 +101,7 @@ TEST_F(DescriptionTest, FileGivesTheSamePackageAsTheOptions) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_FALSE(Exists(Path("out/override.exe.002")));
   EXPECT_TRUE(ReadFile(Path("out/override.exe")) == ReadFile(Path("out/override-options.exe")));
-  EXPECT_EQ(TGFileInfo(Path("out/override.exe")).IsAgent(), 1);
+  EXPECT_EQ(stub::TGFileInfo(Path("out/override.exe")).IsAgent(), 1);
 
   // A file that names what is missing here builds when the command line
   // gives the stub and the languages instead.
@@ -111,7 +111,7 @@ TEST_F(DescriptionTest, FileGivesTheSamePackageAsTheOptions) {
   r = Pkgbuild("build --no-progress -f " + Quote(Ini()) + " --stub " + Quote(Stub()) +
                " --language German=" + Quote(Path("de.txt")));
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(TGFileInfo(Path("out/moved.exe")).LanguageBlock(), "\x02\x01German\x01s0=Einrichtung\x01\x02");
+  EXPECT_EQ(stub::TGFileInfo(Path("out/moved.exe")).LanguageBlock(), "\x02\x01German\x01s0=Einrichtung\x01\x02");
 }
 
 TEST_F(DescriptionTest, MistakesNameTheFileAndLineAndWriteNothing) {
@@ -198,7 +198,7 @@ TEST_F(DescriptionTest, InitWritesAnExampleThatBuilds) {
   WriteAt(ini, everything);
   r = Pkgbuild("build --no-progress -f " + Quote(ini));
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  const TGFileInfo info(Path("new/build/setup.exe"));
+  const stub::TGFileInfo info(Path("new/build/setup.exe"));
   EXPECT_EQ(info.HeaderCount(), 3);
   EXPECT_EQ(info.Token(true), "my-secret");
   EXPECT_EQ(Extract({Path("new/build/setup.exe")}).records[0].engineArguments, "/quiet");

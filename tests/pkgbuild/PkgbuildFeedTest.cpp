@@ -77,7 +77,7 @@ class FeedTest : public PkgbuildTest {
   Result Feed(const std::string& options, const std::string& env = kEpoch) {
     return Pkgbuild("feed " + Quote(Package()) + " --out " + Quote(FeedPath()) + " " + options, env);
   }
-  std::string PackageToken() const { return TGFileInfo(Package()).Token(false); }
+  std::string PackageToken() const { return stub::TGFileInfo(Package()).Token(false); }
 };
 
 TEST_F(FeedTest, TheAgentReadsWhatTheOptionsSayAndTakesTheUpdate) {
@@ -249,7 +249,7 @@ TEST_F(FeedTest, RefusesWhatAgentsWouldSilentlyIgnore) {
   // The same setup for another product (another token).
   ASSERT_EQ(Build(Path("pkg/other.exe"), "--engine setup.exe --token other-product").exitCode, 0);
   WriteAt(Path("foreign.notice"),
-          ScrambleNotice("head|" + TGFileInfo(Path("pkg/other.exe")).Token(false) + "|x|y|Buy the other one", 9));
+          ScrambleNotice("head|" + stub::TGFileInfo(Path("pkg/other.exe")).Token(false) + "|x|y|Buy the other one", 9));
   WriteAt(Path("tokenless.notice"), ScrambleNotice("just a text without fields", 9));
   WriteAt(Path("empty.txt"), " \r\n");
   ASSERT_EQ(Build(Path("pkg/split.exe"), "--engine setup.exe --token s3cret --store --volume-size 12000").exitCode, 0);
@@ -452,7 +452,7 @@ TEST_F(FeedTest, VerifyFeedFindsWhatAgentsWouldIgnore) {
        "cannot read the notice beside the feed, " + NoticePath()},
       {"notice of another product",
        [&](std::string&, std::string& n, std::string&) {
-         n = ScrambleNotice("head|" + TGFileInfo(Path("pkg/other.exe")).Token(false) + "|x|y|" + kNoticeText, 7);
+         n = ScrambleNotice("head|" + stub::TGFileInfo(Path("pkg/other.exe")).Token(false) + "|x|y|" + kNoticeText, 7);
          n.resize(notice.size(), ' ');
        },
        "the notice's token is not the package's"},

@@ -59,7 +59,7 @@ inline Result Shell(const std::string& command, const std::string& scratch) {
 struct Extracted {
   std::map<std::string, std::string> files;
   std::vector<pkg::PackageRecord> records;
-  std::vector<TGFileInfo> volumes;
+  std::vector<stub::TGFileInfo> volumes;
   std::string error;
 };
 

@@ -72,7 +72,7 @@ TEST_F(ReproducibleTest, SameInputsGiveTheSameBytesOnAnyMachineAndThreadCount) {
   EXPECT_EQ(dates.at("data\\big.bin.00002"), UtcDosDateTime(2023, 11, 14, 22, 13, 20));
   EXPECT_EQ(dates.at("data\\old.bin"), UtcDosDateTime(2020, 9, 13, 12, 26, 40));
   // The derived token is still a sound 42-letter token of the secret.
-  const TGFileInfo& info = x.volumes[0];
+  const stub::TGFileInfo& info = x.volumes[0];
   EXPECT_EQ(info.Token(false).size(), 42u);
   EXPECT_EQ(info.Token(false).find_first_not_of("abcdefghijklmnopqrstuvwxyz"), std::string::npos);
   EXPECT_EQ(info.Token(true), "s3cret");
@@ -92,15 +92,15 @@ TEST_F(ReproducibleTest, ReproducibleOptionAndDifferentInputs) {
   ASSERT_EQ(Build(Path("out/c.exe"), options_ + " --reproducible --hidden").exitCode, 0);
   Source("docs/more.txt", "x");
   ASSERT_EQ(Build(Path("out/d.exe"), options_ + " --reproducible").exitCode, 0);
-  const std::string tokenA = TGFileInfo(Path("out/a.exe")).Token(false);
-  EXPECT_NE(TGFileInfo(Path("out/c.exe")).Token(false), tokenA);
-  EXPECT_NE(TGFileInfo(Path("out/d.exe")).Token(false), tokenA);
+  const std::string tokenA = stub::TGFileInfo(Path("out/a.exe")).Token(false);
+  EXPECT_NE(stub::TGFileInfo(Path("out/c.exe")).Token(false), tokenA);
+  EXPECT_NE(stub::TGFileInfo(Path("out/d.exe")).Token(false), tokenA);
 }
 
 TEST_F(ReproducibleTest, WithoutItOnlyTheTokenDiffers) {
   ASSERT_EQ(Build(Path("out/a.exe"), options_, "TZ=UTC").exitCode, 0);
   ASSERT_EQ(Build(Path("out/b.exe"), options_, "TZ=UTC").exitCode, 0);
-  const TGFileInfo a(Path("out/a.exe")), b(Path("out/b.exe"));
+  const stub::TGFileInfo a(Path("out/a.exe")), b(Path("out/b.exe"));
   EXPECT_NE(a.Token(false), b.Token(false));
   EXPECT_NE(a.DownloadToken(false), b.DownloadToken(false));
   EXPECT_EQ(a.Token(true), b.Token(true));

@@ -32,7 +32,7 @@ TEST_F(PkgbuildTest, StoredAndCompressedRecordsRoundTrip) {
       const bool expectCompressed = *mode == '\0' && rec.name == "docs\\readme.txt";
       EXPECT_EQ(rec.compressed, expectCompressed) << rec.name;  // random data does not shrink
     }
-    const TGFileInfo& info = x.volumes[0];
+    const stub::TGFileInfo& info = x.volumes[0];
     EXPECT_EQ(info.FilesCount(), 4u);
     EXPECT_EQ(info.Start(), 2048u);
     // Extracted sizes 12, 10000, 3000 and 0 bytes, rounded per cluster size.
@@ -56,7 +56,7 @@ TEST_F(PkgbuildTest, FlagsAndHeaderBlocks) {
                             " --download-package --confirm-download --install-agent --agent");
   ASSERT_EQ(r.exitCode, 0) << r.err;
 
-  const TGFileInfo info(out);
+  const stub::TGFileInfo info(out);
   ASSERT_TRUE(info.IsPackage());
   EXPECT_EQ(info.HeaderCount(), 3);
   EXPECT_EQ(info.Flags(),
@@ -90,7 +90,7 @@ TEST_F(PkgbuildTest, FlagsAndHeaderBlocks) {
   const std::string plain = Path("out/plain.exe");
   r = Build(plain, "");
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  const TGFileInfo d(plain);
+  const stub::TGFileInfo d(plain);
   EXPECT_EQ(d.HeaderCount(), 2);
   EXPECT_EQ(d.Flags(), 0);
   EXPECT_EQ(d.LanguageBlock(), "");
@@ -174,7 +174,7 @@ TEST_F(PkgbuildTest, SmallPackagesCarryTheirRealChecksum) {
   Source("a.txt", Text(3000));
   const std::string out = Path("out/p.exe");
   ASSERT_EQ(Build(out, "").exitCode, 0);
-  const TGFileInfo info(out);
+  const stub::TGFileInfo info(out);
   const uint32_t computed = pkg::PackageChecksum(out, info.TrailerLength());
   EXPECT_NE(info.Checksum(), pkg::kNoChecksum);
   EXPECT_EQ(info.Checksum(), computed);
@@ -228,5 +228,5 @@ TEST_F(PkgbuildTest, StubCarryingAPackageAndOutputInsideTheSource) {
                             " " + Quote(Src()));
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.err.find("carried a package"), std::string::npos);
-  EXPECT_EQ(TGFileInfo(Path("out/again.exe")).Start(), 2048u);
+  EXPECT_EQ(stub::TGFileInfo(Path("out/again.exe")).Start(), 2048u);
 }

@@ -48,7 +48,7 @@ TEST_F(PkgbuildTest, PackageSurvivesCodeSigning) {
   std::string cleared = signedBytes;
   cleared.replace(248, 8, std::string(8, '\0'));
   WriteAt(Path("cleared.exe"), cleared);
-  EXPECT_FALSE(TGFileInfo(Path("cleared.exe")).IsPackage());
+  EXPECT_FALSE(stub::TGFileInfo(Path("cleared.exe")).IsPackage());
 }
 
 TEST_F(PkgbuildTest, StubHeaderIsMovedTo256AndStillAProgram) {

@@ -42,7 +42,7 @@ TEST_F(VerifyTest, DamageIsReportedWithRecordAndOffset) {
   const pkg::PackageRecord& random = x.records[1];
   ASSERT_TRUE(text.compressed);
   ASSERT_FALSE(random.compressed);
-  const TGFileInfo& info = x.volumes[0];
+  const stub::TGFileInfo& info = x.volumes[0];
   const std::string bytes = ReadFile(good);
   const size_t token = bytes.find(info.Token(false));
   const std::string crcChanged = "have the CRC-32";
@@ -100,7 +100,7 @@ TEST_F(VerifyTest, DamageIsReportedWithRecordAndOffset) {
   Source("text.txt", Text(3000));
   ASSERT_EQ(Build(small, "").exitCode, 0);
   std::string b = ReadFile(small);
-  b[TGFileInfo(small).RecordsOffset() + 20] ^= 0x04;
+  b[stub::TGFileInfo(small).RecordsOffset() + 20] ^= 0x04;
   WriteAt(small, b);
   const Result r = Verify(small);
   EXPECT_EQ(r.exitCode, 1);

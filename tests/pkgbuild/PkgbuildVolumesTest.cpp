@@ -46,7 +46,7 @@ TEST_F(PkgbuildTest, VolumesSplitAndJoinAgain) {
 
     for (size_t i = 0; i < volumes.size(); ++i) {
       SCOPED_TRACE(volumes[i]);
-      const TGFileInfo& v = x.volumes[i];
+      const stub::TGFileInfo& v = x.volumes[i];
       ASSERT_TRUE(v.IsPackage());
       EXPECT_LE(harness::ReadFile(volumes[i]).size(), volumeSize);
       EXPECT_EQ(v.MoreVolumes(), i + 1 < volumes.size());

@@ -5,6 +5,8 @@
 
 #include "ui/ProgressDisplay.h"
 
+using namespace stub;
+
 namespace {
 
 // Records what the driver sends to the bars.
@@ -92,14 +94,6 @@ TEST(TProgBar, OperationsPumpAroundEachDriverCall) {
   std::vector<std::string> want = {"pump", "drv 0 0 11 1 1", "pump", "pump", "drv 1 0 0 0 0", "pump",
                                    "pump", "drv 0 0 0 1 0",  "pump", "pump", "drv 0 0 0 1 0", "pump"};
   EXPECT_EQ(log, want);
-}
-
-TEST(ProgressLabel, RightToLeftCharsets) {
-  struct Case {
-    int charset;
-    bool rtl;
-  } cases[] = {{177, true}, {178, true}, {0, false}, {1, false}, {161, false}};
-  for (const auto& c : cases) EXPECT_EQ(LabelIsRightToLeft(c.charset), c.rtl) << c.charset;
 }
 
 }  // namespace

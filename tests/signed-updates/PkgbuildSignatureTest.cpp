@@ -69,7 +69,7 @@ class PkgbuildSignatureTest : public PkgbuildTest {
   // The file with one byte of its package data (the middle of its records) changed.
   std::string Tampered(const std::string& in) {
     std::string bytes = ReadFile(in);
-    const TGFileInfo info(in);
+    const stub::TGFileInfo info(in);
     const uint64_t middle = (info.RecordsOffset() + info.TrailerOffset()) / 2;
     bytes[middle] = static_cast<char>(bytes[middle] ^ 0x20);
     WriteAt(in + ".tampered", bytes);
@@ -156,11 +156,11 @@ TEST_F(PkgbuildSignatureTest, InspectShowsPublisherAndSignature) {
 
 TEST_F(PkgbuildSignatureTest, PublisherIsTheSixthConfigurationField) {
   const std::string pinned = Package("pinned.exe", "--update-publisher " + Quote(kPublisher));
-  const TGFileInfo info(pinned);
+  const stub::TGFileInfo info(pinned);
   EXPECT_EQ(info.UpdatePublisher(), kPublisher);
   EXPECT_EQ(info.ConfigField(4), "0");
   // Without a publisher the block keeps its five fields, as packages always had them.
-  const TGFileInfo free(Package("free.exe", ""));
+  const stub::TGFileInfo free(Package("free.exe", ""));
   EXPECT_EQ(free.UpdatePublisher(), "");
   EXPECT_EQ(free.ConfigBlock(), "|http://|.info|.exe|" + free.ConfigField(3) + "|0|");
 
@@ -169,11 +169,11 @@ TEST_F(PkgbuildSignatureTest, PublisherIsTheSixthConfigurationField) {
                                "engine = setup.exe\n[update]\nupdate-publisher = " + kPublisher + "\n");
   const Result r = Pkgbuild("build --no-progress -f " + Quote(Path("pkg.ini")));
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(TGFileInfo(Path("out/ini.exe")).UpdatePublisher(), kPublisher);
+  EXPECT_EQ(stub::TGFileInfo(Path("out/ini.exe")).UpdatePublisher(), kPublisher);
 
   // A name beyond ASCII is kept as the UTF-8 it was given in.
   const std::string utf8 = "K\xC3\xB6lp \xE2\x82\xAC \xF0\x9F\x90\x99";
-  EXPECT_EQ(TGFileInfo(Package("utf8.exe", "--update-publisher " + Quote(utf8))).UpdatePublisher(), utf8);
+  EXPECT_EQ(stub::TGFileInfo(Package("utf8.exe", "--update-publisher " + Quote(utf8))).UpdatePublisher(), utf8);
 }
 
 TEST_F(PkgbuildSignatureTest, PublisherNamesThatCannotMatchAreRefused) {

@@ -142,7 +142,7 @@ FeedFiles MakeFeed(const FeedOptions& o, int64_t now) {
   Refuse("--url", FeedUrlProblem(o.url));
   Refuse("--url", FeedValueProblem(o.url));
 
-  TGFileInfo package;
+  stub::TGFileInfo package;
   Refuse("", OfferedPackageProblem(o.package, package));
   const std::string feedName = BaseName(o.out);
   Refuse("--out", FeedNameProblem(feedName, package));

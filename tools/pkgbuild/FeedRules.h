@@ -51,20 +51,20 @@ std::string ValidVersionsProblem(const std::string& list, int64_t version);
 // The files an agent installed from package keeps in its folder, which no download
 // may replace: the agent (and its running copy and log), the update-info file, the
 // original-setup file, and the feed's own name.
-std::vector<std::string> AgentOwnFiles(const TGFileInfo& package, const std::string& feedName);
+std::vector<std::string> AgentOwnFiles(const stub::TGFileInfo& package, const std::string& feedName);
 // NameOfUpdateFile / NameOfInformFile: a plain file name that is none of those files.
 std::string FeedFileNameProblem(const std::string& name, const std::vector<std::string>& ownFiles);
 // NameOfInformFile: the same, and not the package's name either.
 std::string NoticeNameProblem(const std::string& name, const std::string& updateName,
                               const std::vector<std::string>& ownFiles);
 // The feed's own file name against the update-info file name the package's agents fetch.
-std::string FeedNameProblem(const std::string& feedName, const TGFileInfo& package);
+std::string FeedNameProblem(const std::string& feedName, const stub::TGFileInfo& package);
 
 // The package a feed offers: a sound package in one file (the agent fetches one) whose
 // token the agents can compare. Reads it into info.
-std::string OfferedPackageProblem(const std::string& path, TGFileInfo& info);
+std::string OfferedPackageProblem(const std::string& path, stub::TGFileInfo& info);
 // A notice file ("Scrambled=01" or plain) whose token is not the package's.
-std::string NoticeTokenProblem(const std::string& noticeBytes, const TGFileInfo& package);
+std::string NoticeTokenProblem(const std::string& noticeBytes, const stub::TGFileInfo& package);
 
 // The file-name part of a path.
 std::string BaseName(const std::string& path);

@@ -88,7 +88,7 @@ uint64_t SizeOf(const std::string& path, bool& exists) {
 std::vector<std::string> CheckPublishedFeed(const std::string& feed, const std::string& package,
                                             std::vector<std::string>& summary) {
   std::vector<std::string> problems;
-  TGFileInfo info;
+  stub::TGFileInfo info;
   if (const std::string p = OfferedPackageProblem(package, info); !p.empty()) {
     problems.push_back(p);
     return problems;

@@ -49,7 +49,7 @@ struct Findings {
 
 const char* JsonBool(bool v) { return v ? "true" : "false"; }
 
-void PrintSignatureText(const TGFileInfo& info, const PackageSignature& s, std::ostream& out) {
+void PrintSignatureText(const stub::TGFileInfo& info, const PackageSignature& s, std::ostream& out) {
   const std::string publisher = info.UpdatePublisher();
   out << "Update publisher: "
       << (publisher.empty() ? std::string("none named (downloaded packages are not signature-checked)")
@@ -78,7 +78,7 @@ void PrintSignatureJson(const PackageSignature& s, std::ostream& out) {
       << ",\"error\":" << JsonString(s.error) << "}";
 }
 
-void PrintText(const TGFileInfo& info, const Findings& f, const std::string& path, std::ostream& out) {
+void PrintText(const stub::TGFileInfo& info, const Findings& f, const std::string& path, std::ostream& out) {
   out << "File: " << path << " (" << f.fileSize << " bytes)\n";
   if (!f.valid) {
     out << "Not a valid package\n";
@@ -139,7 +139,7 @@ void PrintText(const TGFileInfo& info, const Findings& f, const std::string& pat
       << "\n";
 }
 
-void PrintJson(const TGFileInfo& info, const Findings& f, const std::string& path, std::ostream& out) {
+void PrintJson(const stub::TGFileInfo& info, const Findings& f, const std::string& path, std::ostream& out) {
   const pkg::PackageTrailer& t = info.Trailer();
   out << "{\"file\":" << JsonString(path) << ",\"size\":" << f.fileSize
       << ",\"valid\":" << (f.valid ? "true" : "false");
@@ -198,7 +198,7 @@ int RunInspect(const std::string& path, bool json, std::ostream& out) {
   file.Close();
 
   pkg::PackageRecordReader reader(path);
-  const TGFileInfo& info = reader.Info();
+  const stub::TGFileInfo& info = reader.Info();
   f.valid = info.IsPackage();
   if (f.valid) {
     pkg::PackageRecord record;

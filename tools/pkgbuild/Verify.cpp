@@ -93,7 +93,7 @@ class Verifier {
       recordsReadable_ = false;
       return false;
     }
-    const TGFileInfo& info = reader.Info();
+    const stub::TGFileInfo& info = reader.Info();
     HeaderBlocks(name, number, info);
 
     uint64_t records = 0;
@@ -130,7 +130,7 @@ class Verifier {
     return info.MoreVolumes();
   }
 
-  void HeaderBlocks(const std::string& name, int number, const TGFileInfo& info) {
+  void HeaderBlocks(const std::string& name, int number, const stub::TGFileInfo& info) {
     if (number == 1) {
       first_ = info;
       if (!SoundToken(info.Token(false)))
@@ -149,7 +149,7 @@ class Verifier {
 
   // A package that names its update publisher must carry that publisher's sound
   // signature over all of it; any signature that does not verify is damage.
-  void Signature(const std::string& name, const TGFileInfo& info) {
+  void Signature(const std::string& name, const stub::TGFileInfo& info) {
     const PackageSignature signature = ReadPackageSignature(name, info.PackageEnd());
     const std::string publisher = info.UpdatePublisher();
     for (const std::string& problem : PublisherProblems(publisher, signature)) Problem(name + ": " + problem);
@@ -164,7 +164,7 @@ class Verifier {
   std::string path_;
   std::string signed_;  // what the first volume's summary adds about its signature
   VerifyReport report_;
-  TGFileInfo first_;
+  stub::TGFileInfo first_;
   std::vector<std::pair<std::string, uint32_t>> filesCounts_;
   bool recordsReadable_ = true;
 };

@@ -1,3 +1,4 @@
+// Frozen: the trace and log texts written here are read by administrators and their tools (docs/CONVENTIONS.md).
 #include "core/win/ExtractionHostWin.h"
 
 #include <windows.h>
@@ -79,7 +80,7 @@ void ExtractionHostWin::SuppressAutoPlay() {
 void ExtractionHostWin::EjectDisk(const std::string& volumePath) { stub::EjectDisk(volumePath); }
 
 bool ExtractionHostWin::AskForDisk(const std::string& text) {
-  return MsgBoxOkCancel(0, text, caption_, charset_, buttons_);
+  return MsgBoxOkCancel(BoxOwnerMode::kCaptionHeader, text, caption_, charset_, buttons_);
 }
 
 }  // namespace stub

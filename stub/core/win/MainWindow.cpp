@@ -1,9 +1,11 @@
+// Frozen: the trace and log texts written here are read by administrators and their tools (docs/CONVENTIONS.md).
 #include "core/win/MainWindow.h"
 
 #include <commctrl.h>
 
 #include "core/InstanceControl.h"
 #include "core/win/WorkingFolderWin.h"
+#include "ui/LanguageStrings.h"
 #include "update/DownloadAbort.h"
 #include "util/DebugLog.h"
 #include "util/win/SystemLibrary.h"
@@ -17,10 +19,7 @@ bool g_isAgent = false;
 MainFlowParts g_parts;    // those of the window that runs
 bool g_stopLoop = false;  // set when the main window is destroyed
 
-bool RightToLeftCharset() {
-  const int charset = g_parts.look ? g_parts.look->Charset() : 0;
-  return charset == 177 || charset == 178;
-}
+bool RightToLeftCharset() { return IsRightToLeftCharset(g_parts.look ? g_parts.look->Charset() : 0); }
 
 void CreateChildControls(HWND window) {
   HINSTANCE instance = GetModuleHandleA(nullptr);

@@ -19,6 +19,7 @@
 #include "update/win/HttpDownload.h"
 #include "util/PathText.h"
 #include "util/win/SystemQueries.h"
+#include "ui/LanguageKeys.h"
 
 namespace stub {
 
@@ -45,11 +46,13 @@ void SetupPlatformWin::ShowMainWindow() {
 void SetupPlatformWin::Wait(unsigned ms) { WaitPumping(ms); }
 
 bool SetupPlatformWin::Confirm(const std::string& question) {
-  return MsgBoxConfirm(0, question, LangText("Confirm"), LangCharset(), LangText("BtnText"), 0);
+  return MsgBoxConfirm(BoxOwnerMode::kCaptionHeader, question, LangText(lang::kConfirmCaption), LangCharset(),
+                       LangText(lang::kButtonLabels), 0);
 }
 
 void SetupPlatformWin::ShowError(const std::string& text) {
-  MsgBoxError(0, text, LangText("Error"), LangCharset(), LangText("BtnText"));
+  MsgBoxError(BoxOwnerMode::kCaptionHeader, text, LangText(lang::kErrorCaption), LangCharset(),
+              LangText(lang::kButtonLabels));
 }
 
 void SetupPlatformWin::ResetProgress() { ProgressDriver(kProgressStart, 0, 10, nullptr, 1, 0); }
@@ -98,7 +101,7 @@ void SetupPlatformWin::DeleteWorkingFolder() { stub::DeleteWorkingFolder(); }
 bool SetupPlatformWin::ForcePrompt() { return ReadRegistryString(kSpanDiskKey, "ForcePrompt", "0") == "1"; }
 
 ExtractionResult SetupPlatformWin::Extract(const ExtractionRequest& request, SetupErrorReporter& errors) {
-  ExtractionHostWin host(LangText("Attention"), LangText("BtnText"), LangCharset(), errors);
+  ExtractionHostWin host(LangText(lang::kAttentionCaption), LangText(lang::kButtonLabels), LangCharset(), errors);
   ExtractionRequest withProgress = request;
   withProgress.progress = ProgressDriver;
   return ExtractPackage(withProgress, host);

@@ -6,6 +6,8 @@
 
 #include "ui/LanguageStrings.h"
 
+namespace stub {
+
 unsigned ThreadPrimaryLanguage() {
   const LCID locale = GetThreadLocale();
   if (locale == 0) return 9;
@@ -29,3 +31,5 @@ std::string IniLangText(const std::string& key, const std::string& def, const st
                                              file.c_str());
   return ResolveIniLangText(std::string(value.data(), got), def, argument);
 }
+
+}  // namespace stub

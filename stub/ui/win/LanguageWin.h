@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+namespace stub {
+
 // Primary language number of the thread locale (9 when none is set).
 unsigned ThreadPrimaryLanguage();
 
@@ -13,3 +15,5 @@ void LangSetupFromPlatform(std::function<std::string()> blockSource);
 // Value of `key` in "HELP\English\Brisel.language.ini" (section "STRINGS") of the program
 // folder; def when the file or value is missing; "<?>" replaced by the argument.
 std::string IniLangText(const std::string& key, const std::string& def, const std::string& argument);
+
+}  // namespace stub

@@ -9,12 +9,15 @@
 #include <vector>
 
 #include "ui/ButtonSet.h"
+#include "ui/LanguageStrings.h"
 #include "ui/MarkupText.h"
 #include "ui/MsgBoxGeometry.h"
 #include "ui/MsgBoxKeys.h"
 #include "ui/win/RichEditLibrary.h"
 #include "ui/win/UiPump.h"
 #include "util/SelfDelimitedList.h"
+
+namespace stub {
 
 namespace {
 
@@ -391,10 +394,10 @@ void MsgBoxSetFont(const std::string& face, int size, int charset) {
 
 int MsgBoxShow(MsgBoxOwner owner, const std::string& text, const std::string& caption, unsigned timeoutMs,
                uint32_t style, int charset, const std::string& buttonList) {
-  if (charset == 177 || charset == 178) style |= kStyleRightAlign | kStyleRtlReading;
-  std::string markup = owner == 0 ? AddCaptionHeader(caption, text) : text;
-  if (owner == 2) style |= kStyleNoClose;
-  HWND ownerWindow = owner > 2 ? reinterpret_cast<HWND>(owner) : GetActiveWindow();
+  if (IsRightToLeftCharset(charset)) style |= kStyleRightAlign | kStyleRtlReading;
+  std::string markup = owner.Is(BoxOwnerMode::kCaptionHeader) ? AddCaptionHeader(caption, text) : text;
+  if (owner.Is(BoxOwnerMode::kNoClose)) style |= kStyleNoClose;
+  HWND ownerWindow = owner.Window() ? owner.Window() : GetActiveWindow();
   const int result = ShowBox(ownerWindow, markup, caption, timeoutMs, style | kStyleFrontEndBits, buttonList);
   PumpMessagesFor(100);  // lets the owner repaint before the caller goes on
   return result;
@@ -419,3 +422,5 @@ bool MsgBoxOkCancel(MsgBoxOwner owner, const std::string& text, const std::strin
                     const std::string& buttonList) {
   return MsgBoxShow(owner, text, CaptionOr(caption, 2), 0, 0x21, charset, buttonList) == kResultOk;
 }
+
+}  // namespace stub

@@ -5,9 +5,25 @@
 #include <cstdint>
 #include <string>
 
-// Owner mode: 0 = caption as bold header in the text, 1 = plain, 2 = Close disabled;
-// a value greater than 2 is the owner window's handle.
-using MsgBoxOwner = std::uintptr_t;
+#include "ui/BoxOwnerMode.h"
+
+namespace stub {
+
+// Who a box belongs to: an owner mode, or the owner window's handle.
+class MsgBoxOwner {
+ public:
+  MsgBoxOwner(BoxOwnerMode mode) : value_(static_cast<std::uintptr_t>(mode)) {}  // modes convert implicitly
+  explicit MsgBoxOwner(std::uintptr_t modeOrWindow) : value_(modeOrWindow) {}
+
+  bool Is(BoxOwnerMode mode) const { return value_ == static_cast<std::uintptr_t>(mode); }
+  // The owner window, or null for the three modes.
+  HWND Window() const {
+    return value_ > static_cast<std::uintptr_t>(BoxOwnerMode::kNoClose) ? reinterpret_cast<HWND>(value_) : nullptr;
+  }
+
+ private:
+  std::uintptr_t value_;
+};
 
 // Shows a box and returns its result code (1 OK ... 7 No, 0 closed without a button).
 int MsgBoxShow(MsgBoxOwner owner, const std::string& text, const std::string& caption, unsigned timeoutMs,
@@ -41,3 +57,5 @@ struct MsgBoxReport {
   HWND box = nullptr;  // valid while the box is open
 };
 const MsgBoxReport& LastMsgBoxReport();
+
+}  // namespace stub

@@ -4,7 +4,10 @@
 
 #include <memory>
 
+#include "ui/LanguageStrings.h"
 #include "ui/win/UiPump.h"
+
+namespace stub {
 
 namespace {
 
@@ -124,7 +127,7 @@ TProgBar& ProcessProgBar() {
 
 void SetProgressLabel(HWND label, const std::string& text, const std::string& fontFace, int charset, int size) {
   if (!label) return;
-  if (LabelIsRightToLeft(charset)) {
+  if (IsRightToLeftCharset(charset)) {
     SetWindowLongA(label, GWL_EXSTYLE, WS_EX_RTLREADING);
     SetWindowLongA(label, GWL_STYLE, WS_CHILD | WS_VISIBLE | SS_RIGHT);
   } else {
@@ -144,3 +147,5 @@ void SetProgressLabel(HWND label, const std::string& text, const std::string& fo
   SendMessageA(label, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
   InvalidateRect(label, nullptr, TRUE);
 }
+
+}  // namespace stub

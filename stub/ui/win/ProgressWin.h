@@ -6,6 +6,8 @@
 
 #include "ui/ProgressDisplay.h"
 
+namespace stub {
+
 // Points the display driver at the main bar and the activity bar (either may be null).
 void ProgressUseBars(HWND mainBar, HWND activityBar);
 // Steps and activity moves reach the bars within a twentieth of a second (when messages
@@ -18,3 +20,5 @@ TProgBar& ProcessProgBar();
 
 // Sets the label's reading direction (right-to-left for 177 and 178), font and text.
 void SetProgressLabel(HWND label, const std::string& text, const std::string& fontFace, int charset, int size);
+
+}  // namespace stub

@@ -4,6 +4,8 @@
 
 #include "util/win/SystemLibrary.h"
 
+namespace stub {
+
 namespace {
 
 HMODULE g_kept = nullptr;  // the process's first load, released at exit
@@ -33,3 +35,5 @@ RichEditLibrary::RichEditLibrary() {
 RichEditLibrary::~RichEditLibrary() {
   if (m_module) FreeLibrary(m_module);
 }
+
+}  // namespace stub

@@ -3,6 +3,8 @@
 #pragma once
 #include <windows.h>
 
+namespace stub {
+
 class RichEditLibrary {
  public:
   RichEditLibrary();
@@ -14,3 +16,5 @@ class RichEditLibrary {
  private:
   HMODULE m_module = nullptr;
 };
+
+}  // namespace stub

@@ -7,6 +7,8 @@
 #include "ui/win/RichEditLibrary.h"
 #include "util/AsciiText.h"
 
+namespace stub {
+
 namespace {
 
 const char kViewerClass[] = "BRichEditBox";
@@ -212,3 +214,5 @@ bool TextViewerShow(HWND owner, const std::string& caption, const std::string& b
   RunViewer(owner, caption, buttonLabel, charset, fontSize, fontFace, rightToLeft, height, width, trimmed, text);
   return true;
 }
+
+}  // namespace stub

@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace stub {
+
 // Trims the link. Empty text and a link: opens the link with the shell, no window, true.
 // A text: shows the viewer until it is closed, true. Both empty: false.
 bool TextViewerShow(HWND owner, const std::string& caption, const std::string& buttonLabel, int charset, int fontSize,
@@ -20,3 +22,5 @@ struct TextViewerReport {
   bool openedLink = false;
 };
 const TextViewerReport& LastTextViewerReport();
+
+}  // namespace stub

@@ -6,6 +6,7 @@
 #include "ui/win/LanguageWin.h"
 #include "ui/win/MsgBox.h"
 #include "ui/win/ProgressWin.h"
+#include "ui/LanguageKeys.h"
 
 namespace stub {
 
@@ -13,7 +14,7 @@ namespace {
 
 class LanguageLook : public WindowLookPart {
  public:
-  std::string Title() override { return LangText("s0"); }
+  std::string Title() override { return LangText(lang::kMainWindowTitle); }
   int Charset() override { return LangCharset(); }
   void SetMessageBoxFont() override {
     MsgBoxSetFont(LangFontName(), LangFontSize(), LangCharset());

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+namespace stub {
+
 namespace {
 
 bool g_quitSeen = false;  // a quit message was put back for the main loop
@@ -75,3 +77,5 @@ void PumpMessagesFor(unsigned milliseconds) {
       MsgWaitForMultipleObjectsEx(0, nullptr, milliseconds - elapsed, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
   }
 }
+
+}  // namespace stub

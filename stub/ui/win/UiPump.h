@@ -1,6 +1,8 @@
 // Letting the thread's pending window messages through while work goes on.
 #pragma once
 
+namespace stub {
+
 // One pass over the queue (peek, translate, dispatch) that returns at once when nothing
 // is pending. A pass asked for within a millisecond of the previous one is skipped: the
 // queue is still serviced about a thousand times a second, and work that calls this
@@ -11,3 +13,5 @@ void PumpMessagesOnce();
 void PumpPendingMessages(unsigned budgetMs);
 // Keeps processing messages for the given time, sleeping while the queue is empty.
 void PumpMessagesFor(unsigned milliseconds);
+
+}  // namespace stub

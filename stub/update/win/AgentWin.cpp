@@ -84,7 +84,7 @@ class AgentPlatformWin : public AgentPlatform {
                           height, width, n.link, n.text);
   }
   void SetProgressLabel(const std::string& text, const std::string& face, int charset, int size) override {
-    ::SetProgressLabel(MainWindow().statusText, text, face, charset, size);
+    stub::SetProgressLabel(MainWindow().statusText, text, face, charset, size);
   }
   void Progress(int mode, int maximum) override { ProgressDriver(mode, 0, maximum, nullptr, 1, 0); }
 
@@ -186,7 +186,7 @@ class AgentPlatformWin : public AgentPlatform {
   }
 
  private:
-  static MsgBoxOwner Owner(const AgentBox& b) { return static_cast<MsgBoxOwner>(b.ownerMode); }
+  static MsgBoxOwner Owner(const AgentBox& b) { return b.ownerMode; }
 };
 
 AgentIdentity OwnIdentity() {

@@ -1,3 +1,4 @@
+// Frozen: the trace and log texts written here are read by administrators and their tools (docs/CONVENTIONS.md).
 #include "update/win/TaskList.h"
 
 #include <windows.h>

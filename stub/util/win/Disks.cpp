@@ -1,3 +1,4 @@
+// Frozen: the trace and log texts written here are read by administrators and their tools (docs/CONVENTIONS.md).
 // Free space and cluster size of a drive, and ejecting a CD.
 #include <windows.h>
 #include <winioctl.h>

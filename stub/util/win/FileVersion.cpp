@@ -1,3 +1,4 @@
+// Frozen: the trace and log texts written here are read by administrators and their tools (docs/CONVENTIONS.md).
 // The fixed file version from a file's VERSIONINFO resource.
 #include <windows.h>
 

@@ -11,6 +11,7 @@
 #include "util/SpecialFolders.h"
 #include "util/win/HostSystemWin.h"
 #include "util/win/SystemQueries.h"
+#include "ui/LanguageKeys.h"
 
 namespace stub {
 
@@ -64,7 +65,8 @@ std::string RunTimeFolder(int n) {
   const std::string folder = ReadRegistryString(key, "RunTimeDir_0" + std::to_string(n), "");
   if (folder.empty()) {
     const std::string text = IniLangText("RunTimeDir_01", "RunTimeDir (<?>)<P><P>Not Found!", std::to_string(n));
-    MsgBoxError(0, text, LangText("Error"), LangCharset(), LangText("BtnText"));
+    MsgBoxError(BoxOwnerMode::kCaptionHeader, text, LangText(lang::kErrorCaption), LangCharset(),
+                LangText(lang::kButtonLabels));
   }
   return folder;
 }

@@ -72,14 +72,14 @@ int main(int argc, char** argv) {
   const bool visible = argc > 4 && std::string(argv[4]) == "visible";
   HWND mainBar = nullptr, activityBar = nullptr;
   HWND window = MakeWindowWithBars(mainBar, activityBar);
-  ProgressUseBars(mainBar, activityBar);
+  stub::ProgressUseBars(mainBar, activityBar);
   double bestStub = 1e30, bestBare = 1e30;
   unsigned long long size = 0;
   for (int round = 0; round < rounds; ++round) {
     stub::SetDownloadAbortRequested(false);
     double start = Now();
     const stub::HttpDownloadResult r = stub::HTTP_DownloadFile_Incremental(
-        visible ? window : nullptr, url, folder + "\\stub.bin", &ProcessProgBar(), std::string(), std::string());
+        visible ? window : nullptr, url, folder + "\\stub.bin", &stub::ProcessProgBar(), std::string(), std::string());
     const double stubMs = Now() - start;
     if (!r.error.empty() || !r.targetWritten) {
       std::printf("stub download failed: %s\n", r.error.c_str());

@@ -46,8 +46,8 @@ HWND MakeWindow() {
 }
 
 void Driver(int mode, int, int maximum, const char*, int, int) {
-  if (mode == kProgressStart && maximum != 0) g_maximum = maximum;
-  if (mode == kProgressStep && ++g_steps == g_closeAfter) PostMessageA(g_window, WM_CLOSE, 0, 0);
+  if (mode == stub::kProgressStart && maximum != 0) g_maximum = maximum;
+  if (mode == stub::kProgressStep && ++g_steps == g_closeAfter) PostMessageA(g_window, WM_CLOSE, 0, 0);
 }
 
 std::string Printable(const std::string& text) {
@@ -68,7 +68,7 @@ int Get(int argc, char** argv) {
   }
   g_window = MakeWindow();
   stub::SetDownloadAbortRequested(false);
-  TProgBar progress(Driver, PumpMessagesOnce);
+  stub::TProgBar progress(Driver, stub::PumpMessagesOnce);
   const stub::HttpDownloadResult r =
       stub::HTTP_DownloadFile_Incremental(nullptr, url, target, &progress, user, password, maxBytes);
   std::printf("error=%s\n", Printable(r.error).c_str());

@@ -18,6 +18,8 @@
 #include "ui/win/ProgressWin.h"
 #include "ui/win/TextViewer.h"
 
+using namespace stub;  // the probe drives the user interface's functions directly
+
 namespace {
 
 std::map<std::string, std::string> g_args;
@@ -80,7 +82,7 @@ VOID CALLBACK AskAutoPlay(HWND, UINT, UINT_PTR id, DWORD) {
 }
 VOID CALLBACK OpenInnerBox(HWND, UINT, UINT_PTR id, DWORD) {
   KillTimer(nullptr, id);
-  g_innerResult = MsgBoxShow(1, "Inner box", "Inner", 0, 0x1, 0, "");
+  g_innerResult = MsgBoxShow(BoxOwnerMode::kPlain, "Inner box", "Inner", 0, 0x1, 0, "");
 }
 
 void SetUpLanguage() {
@@ -98,7 +100,7 @@ int RunBox() {
   std::string text = Arg("textfile").empty() ? Arg("text") : ReadFile(Arg("textfile"));
   const int charset = static_cast<int>(Num("charset", LangCharset()));
   const std::string buttons = g_args.count("buttons") ? Arg("buttons") : LangText("BtnText");
-  const MsgBoxOwner mode = static_cast<MsgBoxOwner>(Num("owner", 1));
+  const MsgBoxOwner mode(static_cast<std::uintptr_t>(Num("owner", 1)));
   const unsigned timeout = static_cast<unsigned>(Num("timeout", 0));
   const std::string front = Arg("front", "show");
   if (Arg("autoplay") == "1") SetTimer(nullptr, 0, 300, AskAutoPlay);
