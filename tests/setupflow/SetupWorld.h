@@ -90,7 +90,7 @@ class SetupWorld : public stub::SetupPlatform {
   }
 
   // ---- SetupPlatform
-  std::string Text(const char* key) override { return ::LangText(key); }
+  std::string Text(const char* key) override { return stub::LangText(key); }
   void SetStatusText(const std::string& text) override { events.push_back("status " + text); }
   void ShowActivityBar() override { events.push_back("show activity bar"); }
   void ShowMainWindow() override { events.push_back("show window"); }
