@@ -12,6 +12,7 @@
 #include "update/win/ProcessWindows.h"
 #include "util/AsciiText.h"
 #include "util/DebugLog.h"
+#include "util/NumberText.h"
 #include "util/PathText.h"
 #include "util/win/SystemQueries.h"
 
@@ -46,7 +47,7 @@ bool CreateAndRunX(const StubProcess& p, bool agentRunning) {
       std::int64_t wait = p.switches.Number("/WAIT=", 0);
       if (wait < 0) wait = 0;
       if (wait > 4294967) wait = 4294967;  // the longest wait in milliseconds that fits 32 bits
-      LogLinef("Wait %d SEC", static_cast<int>(wait));
+      LogLine("Wait " + DecimalText(static_cast<int>(wait)) + " SEC");
       if (wait > 0) WaitPumping(static_cast<unsigned>(wait * 1000), 25);
       const std::string copy = RunningAgentPath(p.stubPath);
       CopyFileA(p.stubPath.c_str(), copy.c_str(), FALSE);
