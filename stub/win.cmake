@@ -3,7 +3,8 @@
 #   stub_win   static library: every Win32 binding file stub/<area>/win/*.cpp except the
 #              program entry. Windows test programs link `stub_win` + `stub_portable`.
 #   pkgstub    the setup program: entry (core/win/WinMain.cpp) + stub_win + stub_portable
-#              + resources (icon "MainIcon", VERSIONINFO, manifest). One PE32 GUI i386
+#              + resources (icon "MainIcon", VERSIONINFO, manifest) + a small crc32 in
+#              place of zlib's (util/win/ZlibCrc32.cpp). One PE32 GUI i386
 #              file; zlib and the C/C++ run-times are linked statically, so it imports
 #              system DLLs only, and of those only Windows' known DLLs: every other DLL
 #              (WinINet, version, common controls, rich edit, ...) is bound at run time
@@ -35,7 +36,7 @@ function(keb_add_win_program name)
   if(NOT ARG_KNOWN_DLLS_ONLY)
     target_link_libraries(${name} PRIVATE ${test_program_dlls})
   endif()
-  target_link_options(${name} PRIVATE -static)
+  target_link_options(${name} PRIVATE -static -fno-lto)
   if(NOT ARG_CONSOLE)
     target_link_options(${name} PRIVATE -mwindows)
   endif()
@@ -51,14 +52,26 @@ if(TARGET ZLIB::ZLIB AND EXISTS ${KEB_MINGW_STATIC_ZLIB})
 endif()
 
 file(GLOB stub_win_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/win/*.cpp)
-list(FILTER stub_win_sources EXCLUDE REGEX "/core/win/(WinMain|StubRuntime)\\.cpp$")
+list(FILTER stub_win_sources EXCLUDE REGEX "/(core/win/WinMain|core/win/StubRuntime|util/win/ZlibCrc32)\\.cpp$")
 
 # The stub travels with every package: its code is optimised for size, and sections
 # nothing refers to are dropped at link time. It runs on one thread, so function-local
 # statics need no locking (which would link a threads library), and it catches no
-# exceptions (core/win/StubRuntime.cpp), so its code carries no unwinding tables.
+# exceptions (core/win/StubRuntime.cpp), so its code carries no unwinding tables. It asks
+# no object for its type, so its classes carry no type information.
+#
+# pkgstub.exe is optimised across files at link time (-flto). The libraries also carry
+# ordinary object code (-ffat-lto-objects), which the test programs link (-fno-lto):
+# mixing link-time code with their own objects makes the linker see the library's inline
+# functions twice. One link-time partition: GCC 12 fails on this code when it splits it.
+# The stack is kept aligned to 4 bytes, all that Win32 promises and all the stub's code
+# (no SSE) needs, instead of padding frames to 16.
 set(KEB_STUB_SIZE_FLAGS -Os -ffunction-sections -fdata-sections -fno-threadsafe-statics
-    -fno-exceptions -fno-asynchronous-unwind-tables)
+    -fno-exceptions -fno-asynchronous-unwind-tables -fno-rtti -mpreferred-stack-boundary=2 -flto
+    -ffat-lto-objects)
+# (Sections per function or variable at the link-time step only add alignment padding.)
+set(KEB_STUB_LINK_FLAGS -Os -fno-threadsafe-statics -fno-exceptions -fno-asynchronous-unwind-tables -fno-rtti
+    -mpreferred-stack-boundary=2 -flto -flto-partition=one)
 
 add_library(stub_win STATIC ${stub_win_sources})
 foreach(lib stub_win stub_portable stub_format)
@@ -87,11 +100,13 @@ set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/pkgstub.rc PROPERTIES
   OBJECT_DEPENDS "${PKGSTUB_ICON};${PKGSTUB_MANIFEST}")
 
 keb_add_win_program(pkgstub
-  SOURCES core/win/WinMain.cpp core/win/StubRuntime.cpp ${CMAKE_CURRENT_BINARY_DIR}/pkgstub.rc ${PKGSTUB_ICON}
+  SOURCES core/win/WinMain.cpp core/win/StubRuntime.cpp util/win/ZlibCrc32.cpp ${CMAKE_CURRENT_BINARY_DIR}/pkgstub.rc ${PKGSTUB_ICON}
   LIBS stub_win KNOWN_DLLS_ONLY)
 # A setup program ships without debug symbols and without unreferenced sections.
 target_compile_options(pkgstub PRIVATE ${KEB_STUB_SIZE_FLAGS})
-target_link_options(pkgstub PRIVATE -s -Wl,--gc-sections)
+target_link_options(pkgstub PRIVATE ${KEB_STUB_LINK_FLAGS} -s -Wl,--gc-sections
+  -Wl,-T,${CMAKE_CURRENT_SOURCE_DIR}/res/drop_unwind_tables.ld)
+set_property(TARGET pkgstub APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/res/drop_unwind_tables.ld)
 # The package's end pointer needs offsets 248-255 of the DOS header: the PE header goes
 # to offset 256 right after linking.
 add_custom_command(TARGET pkgstub POST_BUILD

@@ -1,7 +1,6 @@
 // Frozen: the trace and log texts written here are read by administrators and their tools (docs/CONVENTIONS.md).
 #include "core/Extraction.h"
 
-#include <cstdio>
 #include <vector>
 
 #include "core/RecordName.h"
@@ -13,6 +12,7 @@
 #include "format/PackageRecords.h"
 #include "util/AsciiText.h"
 #include "util/DebugLog.h"
+#include "util/NumberText.h"
 #include "util/PathText.h"
 
 namespace stub {
@@ -179,11 +179,7 @@ std::string VolumeBaseName(const std::string& firstVolume) {
   return EndsWithNoCase(firstVolume, ".001") ? firstVolume.substr(0, firstVolume.size() - 4) : firstVolume;
 }
 
-std::string VolumeName(const std::string& base, int number) {
-  char digits[16];
-  std::snprintf(digits, sizeof digits, ".%03d", number);
-  return base + digits;
-}
+std::string VolumeName(const std::string& base, int number) { return base + "." + PaddedDecimal(number, 3, '0'); }
 
 std::string AgentCopyBytes(const std::string& head, const std::string& trailer74) {
   std::string bytes = head;
@@ -199,8 +195,7 @@ std::string AgentCopyBytes(const std::string& head, const std::string& trailer74
 
 std::string SaveErrorText(const std::string& target, const std::string& systemText, std::uint64_t dataSize,
                           std::uint64_t fileSize, double bytesFree) {
-  char free[32];
-  std::snprintf(free, sizeof free, "%.0f", bytesFree);
+  const std::string free = FixedPointText(bytesFree, 0);
   return target + "<P><P>Unable to save Extracted File!<P><P>" + systemText + "<P>" + "  Data Size: <T>" +
          std::to_string(dataSize) + " Bytes<P>" + "  File Size:  <T>" + std::to_string(fileSize) + " Bytes<P>" +
          "  Bytes Free: <T>" + free + " Bytes";

@@ -7,6 +7,7 @@
 #include "core/RunPacing.h"
 #include "util/AsciiText.h"
 #include "util/DebugLog.h"
+#include "util/NumberText.h"
 
 namespace stub {
 
@@ -44,7 +45,7 @@ bool StartupFlow::CreateAndRunX(bool agentRunning) {
       std::int64_t wait = p_.switches.Number("/WAIT=", 0);
       if (wait < 0) wait = 0;
       if (wait > kLongestLauncherWait) wait = kLongestLauncherWait;
-      LogLinef("Wait %d SEC", static_cast<int>(wait));
+      LogLine("Wait " + DecimalText(static_cast<int>(wait)) + " SEC");
       if (wait > 0) platform_.WaitPumping(static_cast<unsigned>(wait * 1000), 25);
       const std::string copy = RunningAgentPath(p_.stubPath);
       platform_.CopyOver(p_.stubPath, copy);

@@ -2,7 +2,6 @@
 #include "ui/LanguageStrings.h"
 
 #include <cstdint>
-#include <map>
 #include <memory>
 
 #include "util/AsciiText.h"
@@ -26,34 +25,36 @@ const char* const kLanguageTable =
     "|PORTUGUESE(PORTUGAL) = 2070|PORTUGUESE(BRAZIL)   = 1046|SERBIAN(LATIN)       = 2074"
     "|SERBIAN(CYRILIC)     = 3098|";
 
-const std::map<std::string, std::string>& Defaults() {
-  static const std::map<std::string, std::string> d = {
-      {"CHARSET", "0"},
-      {"FONTSIZE", "8"},
-      {"FONTNAME", "Tahoma"},
-      {"S0", "Brisel Installation Suite"},
-      {"S1", "Extracting Files..."},
-      {"S2", "Brisel will extract files to your Temp Drive (<DRIVE>)<P>"},
-      {"S3", "Limited Free Space on your Temp Drive! (<DRIVE>)<P>"},
-      {"S4", "<P>Estimated space required on your Temp drive is: <T>  <SPACE_REQ> MB<P>"},
-      {"S5", "Free space available on your Temp drive is: <T>  <SPACE_AVAIL> MB<P>"},
-      {"S6", "<P>Continue with Setup?<P>"},
-      {"S7", "Bad CRC!<P>This indicates that your setup file might be corrupted..."},
-      {"S8", "Please insert <B>DISK #<DISK_NUM></B> and press OK to continue"},
-      {"S10", "Downloading File..."},
-      {"S11",
-       "<b>INTERNET DOWNLOAD</b><p><p>Brisel will download the Setup File from the Internet...<p>"
-       "Please make sure your Internet connection is properly set.<p><p>Continue with Setup?<p><P>"
-       "Size: <SIZE> MB<P>"},
-      {"S12", "No valid Internet Connection.<p>Can not Download File!"},
-      {"S13", "Bad Signature!<P>The setup file is not signed by <PUBLISHER>, so it was not run."},
-      {"BTNTEXT", "|&OK|&Cancel|&Yes|&No|&Abort|&Retry|&Ignore|"},
-      {"ATTENTION", "Attention"},
-      {"CONFIRM", "Confirm"},
-      {"ERROR", "Error"},
-  };
-  return d;
-}
+// The texts a language block may leave out, by upper-case key. (A table rather than a
+// map: nothing to build at start-up, and no tree code in the stub.)
+const struct {
+  const char* key;
+  const char* text;
+} kDefaults[] = {
+    {"CHARSET", "0"},
+    {"FONTSIZE", "8"},
+    {"FONTNAME", "Tahoma"},
+    {"S0", "Brisel Installation Suite"},
+    {"S1", "Extracting Files..."},
+    {"S2", "Brisel will extract files to your Temp Drive (<DRIVE>)<P>"},
+    {"S3", "Limited Free Space on your Temp Drive! (<DRIVE>)<P>"},
+    {"S4", "<P>Estimated space required on your Temp drive is: <T>  <SPACE_REQ> MB<P>"},
+    {"S5", "Free space available on your Temp drive is: <T>  <SPACE_AVAIL> MB<P>"},
+    {"S6", "<P>Continue with Setup?<P>"},
+    {"S7", "Bad CRC!<P>This indicates that your setup file might be corrupted..."},
+    {"S8", "Please insert <B>DISK #<DISK_NUM></B> and press OK to continue"},
+    {"S10", "Downloading File..."},
+    {"S11",
+     "<b>INTERNET DOWNLOAD</b><p><p>Brisel will download the Setup File from the Internet...<p>"
+     "Please make sure your Internet connection is properly set.<p><p>Continue with Setup?<p><P>"
+     "Size: <SIZE> MB<P>"},
+    {"S12", "No valid Internet Connection.<p>Can not Download File!"},
+    {"S13", "Bad Signature!<P>The setup file is not signed by <PUBLISHER>, so it was not run."},
+    {"BTNTEXT", "|&OK|&Cancel|&Yes|&No|&Abort|&Retry|&Ignore|"},
+    {"ATTENTION", "Attention"},
+    {"CONFIRM", "Confirm"},
+    {"ERROR", "Error"},
+};
 
 // Integer of a whole decimal text (optional sign and surrounding blanks); def otherwise.
 int ToInt(const std::string& text, int def) {
@@ -77,8 +78,10 @@ std::string LanguageNameFor(unsigned primaryLanguage) {
 }
 
 std::string LanguageDefault(const std::string& key) {
-  auto it = Defaults().find(Upper(key));
-  return it == Defaults().end() ? std::string() : it->second;
+  const std::string upper = Upper(key);
+  for (const auto& d : kDefaults)
+    if (upper == d.key) return d.text;
+  return std::string();
 }
 
 LanguageStrings::LanguageStrings(const std::string& block, unsigned primaryLanguage) {

@@ -24,7 +24,7 @@ int MsgBoxLineHeight(int fontHeight, int externalLeading, const std::string& fon
 }
 
 Size2 MsgBoxTextAreaSize(const std::string& plainText, int lineHeight,
-                         const std::function<int(const std::string&)>& lineWidth) {
+                         stub::FunctionRef<int(const std::string&)> lineWidth) {
   const std::string text = plainText.empty() ? std::string(" ") : plainText;
   int width = 0, height = 0;
   size_t from = 0;
@@ -44,7 +44,7 @@ Size2 MsgBoxTextAreaSize(const std::string& plainText, int lineHeight,
   return {width + 10, height};
 }
 
-int MsgBoxWidenForBold(int width, int height, const std::function<Size2(int)>& requiredAt) {
+int MsgBoxWidenForBold(int width, int height, stub::FunctionRef<Size2(int)> requiredAt) {
   int widest = 0;
   for (int i = 0; i <= 20; ++i) {
     Size2 need = requiredAt(width + 10 * i);

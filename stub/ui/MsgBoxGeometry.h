@@ -1,10 +1,10 @@
 // Sizes and positions of the message box: text area, window, client layout.
 #pragma once
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "ui/MarkupText.h"
+#include "util/FunctionRef.h"
 
 namespace stub {
 
@@ -28,12 +28,12 @@ int MsgBoxLineHeight(int fontHeight, int externalLeading, const std::string& fon
 // Text-area size for the plain text, given the line height and a measure of one line's
 // width in pixels. Lines wider than 600 pixels count several times in height.
 Size2 MsgBoxTextAreaSize(const std::string& plainText, int lineHeight,
-                         const std::function<int(const std::string&)>& lineWidth);
+                         stub::FunctionRef<int(const std::string&)> lineWidth);
 
 // Bold text is wider than measured: tries widths width, width+10, ... width+200 until the
 // control's required height (asked through `requiredAt`) fits into `height`. Returns the
 // width to use.
-int MsgBoxWidenForBold(int width, int height, const std::function<Size2(int width)>& requiredAt);
+int MsgBoxWidenForBold(int width, int height, stub::FunctionRef<Size2(int width)> requiredAt);
 
 struct WindowMetrics {
   int frameX = 0, frameY = 0, caption = 0;  // system frame and caption sizes

@@ -1,16 +1,12 @@
 #include "update/PublisherCheck.h"
 
-#include <cstdio>
+#include "util/NumberText.h"
 
 namespace stub {
 
 namespace {
 
-std::string Hex(std::uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(value));
-  return text;
-}
+std::string Hex(std::uint32_t value) { return "0x" + HexText(value, 8); }
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 

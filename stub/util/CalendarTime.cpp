@@ -1,6 +1,6 @@
 #include "util/CalendarTime.h"
 
-#include <cstdio>
+#include "util/NumberText.h"
 
 namespace stub {
 
@@ -54,11 +54,7 @@ const DateFormat kDateFormats[] = {
     {'4', "dd-mm-yyyy"},   {'5', "mm-dd-yyyy"}, {'6', "yyyy-mm-dd"}, {'7', "yyyy-mm-dd hh:nn:ss"},
 };
 
-std::string Digits(int value, int width) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%0*d", width, value);
-  return text;
-}
+std::string Digits(int value, int width) { return PaddedDecimal(value, width, '0'); }
 
 // The pattern's "yyyy", "yy", "mmmm", "mm", "dd", "hh", "nn" and "ss" replaced by the parts
 // of t; every other character stays.
@@ -138,9 +134,7 @@ LocalDateTime FromSecondsSince1899(std::int64_t seconds) {
 const char* MonthAbbreviation(int month) { return month >= 1 && month <= 12 ? kMonthAbbreviations[month - 1] : ""; }
 
 std::string DayStamp(const LocalDateTime& t) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%02d-%s-%04d", t.day, MonthAbbreviation(t.month), t.year);
-  return text;
+  return Digits(t.day, 2) + "-" + MonthAbbreviation(t.month) + "-" + Digits(t.year, 4);
 }
 
 std::string ReadableTimeStamp(const LocalDateTime& t) { return DayStamp(t) + FormatDateTime(" hh:nn:ss", t); }

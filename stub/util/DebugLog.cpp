@@ -1,11 +1,11 @@
 // Frozen: the trace and log texts written here are read by administrators and their tools (docs/CONVENTIONS.md).
 #include "util/DebugLog.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <ctime>
 
 #include "util/AsciiText.h"
+#include "util/NumberText.h"
 #include "util/PathText.h"
 
 namespace stub {
@@ -43,10 +43,9 @@ std::string AgentLogFileName(const std::string& stubPath) {
 
 std::string FormatLogLine(const LogClock& c, std::uint32_t threadId, const std::string& indent,
                           const std::string& text) {
-  char head[64];
-  std::snprintf(head, sizeof head, "%02d/%02d/%02d %02d:%02d:%02d %5lu", c.day % 100, c.month % 100, c.year % 100,
-                c.hour % 100, c.minute % 100, c.second % 100, static_cast<unsigned long>(threadId));
-  return head + indent + text + "\r\n";
+  auto two = [](int value) { return PaddedDecimal(value % 100, 2, '0'); };
+  return two(c.day) + "/" + two(c.month) + "/" + two(c.year) + " " + two(c.hour) + ":" + two(c.minute) + ":" +
+         two(c.second) + " " + PaddedDecimal(threadId, 5, ' ') + indent + text + "\r\n";
 }
 
 void ConfigureAgentLog(const AgentLogSetup& setup) {
@@ -81,15 +80,6 @@ void LogLine(const std::string& text) {
     std::fwrite(line.data(), 1, line.size(), f);
     std::fclose(f);
   }
-}
-
-void LogLinef(const char* format, ...) {
-  char text[4096];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  LogLine(text);
 }
 
 const char* TrueFalse(bool value) { return value ? "TRUE" : "FALSE"; }

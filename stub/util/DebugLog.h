@@ -51,8 +51,6 @@ void TraceLine(const std::string& text);
 void TracePid(const std::string& text);
 // Appends one line to the agent log when logging is enabled; otherwise does nothing.
 void LogLine(const std::string& text);
-// printf-style convenience for log lines with numbers.
-void LogLinef(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 const char* TrueFalse(bool value);  // "TRUE" / "FALSE", as the trace and log write flags
 

@@ -1,6 +1,6 @@
 #include "util/PathVariables.h"
 
-#include <map>
+#include <utility>
 #include <vector>
 
 #include "util/AsciiText.h"
@@ -63,10 +63,17 @@ std::string ResolveDotsInList(HostSystem& host, const std::string& list) {
 }  // namespace
 
 std::string ReplaceGenericTokens(const std::string& text, const std::string& values) {
-  // The list's values by upper-cased name; the first field of a name wins.
-  std::map<std::string, std::string> byName;
+  // The list's values by upper-cased name; the first field of a name wins. (A few names:
+  // looked up one by one.)
+  std::vector<std::pair<std::string, std::string>> byName;
+  auto lookUp = [&](const std::string& upperName) {
+    auto it = byName.begin();
+    while (it != byName.end() && it->first != upperName) ++it;
+    return it;
+  };
   for (const std::string& name : SelfDelimitedList::Fields(SelfDelimitedList::Names(values))) {
-    if (!name.empty()) byName.emplace(AsciiUpper(name), SelfDelimitedList::Value(values, name, "", ""));
+    if (!name.empty() && lookUp(AsciiUpper(name)) == byName.end())
+      byName.emplace_back(AsciiUpper(name), SelfDelimitedList::Value(values, name, "", ""));
   }
   std::string out;
   std::size_t copied = 0, open = text.find('<');
@@ -77,7 +84,7 @@ std::string ReplaceGenericTokens(const std::string& text, const std::string& val
       open = end;
       continue;
     }
-    const auto value = byName.find(AsciiUpper(text.substr(open + 1, end - open - 1)));
+    const auto value = lookUp(AsciiUpper(text.substr(open + 1, end - open - 1)));
     if (value != byName.end()) {
       out.append(text, copied, open - copied);
       out += value->second;
@@ -97,7 +104,7 @@ bool VariableTakesSuffix(const std::string& text, std::size_t end) {
   return !listSeparator;
 }
 
-void ReplaceVariable(std::string& text, const std::string& variable, const std::function<std::string()>& value,
+void ReplaceVariable(std::string& text, const std::string& variable, FunctionRef<std::string()> value,
                      const std::string& suffix) {
   const std::string upperText = AsciiUpper(text), upperVariable = AsciiUpper(variable);
   std::size_t found = upperText.find(upperVariable);
@@ -214,7 +221,7 @@ void PathVariables::ReplaceNameVariables(std::string& text) {
 void PathVariables::ReplaceFolderVariables(std::string& text, const std::string& suffix,
                                            const std::string& beforeFolders) {
   const std::string none;
-  auto folder = [&](const char* variable, const std::function<std::string()>& value) {
+  auto folder = [&](const char* variable, FunctionRef<std::string()> value) {
     ReplaceVariable(text, variable, value, suffix);
   };
   auto application = [&] { return application_; };
@@ -256,7 +263,7 @@ void PathVariables::ReplaceFolderVariables(std::string& text, const std::string&
   const struct {
     const char* drive;
     const char* disk;
-    std::function<std::string()> folder;
+    FunctionRef<std::string()> folder;
   } roots[] = {{"<InstallDrive>", "<InstallDisk>", application},
                {"<WinDrive>", "<WinDisk>", windows},
                {"<WinSysDrive>", "<WinSysDisk>", system},

@@ -5,10 +5,10 @@
 // of a folder variable gets the caller's suffix (the stub passes "\") unless the variable
 // ends the text, is followed by a blank, or is followed by the separator of a list text.
 #pragma once
-#include <functional>
 #include <optional>
 #include <string>
 
+#include "util/FunctionRef.h"
 #include "util/HostSystem.h"
 
 namespace stub {
@@ -60,7 +60,7 @@ bool VariableTakesSuffix(const std::string& text, std::size_t end);
 // Every occurrence of variable (any case) replaced by value + suffix, where the suffix is
 // kept or dropped as its first occurrence decides. value is asked for only when the
 // variable occurs.
-void ReplaceVariable(std::string& text, const std::string& variable, const std::function<std::string()>& value,
+void ReplaceVariable(std::string& text, const std::string& variable, FunctionRef<std::string()> value,
                      const std::string& suffix);
 
 // "\\" pairs collapsed to one backslash after the first character, except behind a DBCS

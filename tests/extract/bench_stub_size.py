@@ -5,7 +5,7 @@
 import sys
 from pathlib import Path
 
-GOAL = 300 * 1024
+GOAL = 200 * 1024  # bytes
 
 
 def main(argv):
@@ -14,7 +14,8 @@ def main(argv):
         print(f"pkgstub size: {stub} is missing")
         return 1
     size = stub.stat().st_size
-    print(f"pkgstub.exe: {size:,} bytes ({size / 1024:.0f} KiB; goal <= {GOAL // 1024} KiB)")
+    verdict = "within" if size <= GOAL else "OVER"
+    print(f"pkgstub.exe: {size:,} bytes ({size / 1024:.1f} KiB; goal <= {GOAL:,} bytes = {GOAL // 1024} KiB: {verdict})")
     return 0
 
 

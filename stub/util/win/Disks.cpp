@@ -3,9 +3,8 @@
 #include <windows.h>
 #include <winioctl.h>
 
-#include <cstdio>
-
 #include "util/DebugLog.h"
+#include "util/NumberText.h"
 #include "util/win/SystemQueries.h"
 
 namespace stub {
@@ -31,9 +30,7 @@ bool FreeBytesEx(GetDiskFreeSpaceExFn function, const std::string& path, double&
 }
 
 std::string HandleText(HANDLE handle) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%ld", static_cast<long>(reinterpret_cast<std::intptr_t>(handle)));
-  return text;
+  return DecimalText(static_cast<long>(reinterpret_cast<std::intptr_t>(handle)));
 }
 
 }  // namespace
