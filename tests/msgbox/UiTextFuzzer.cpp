@@ -14,6 +14,8 @@
 #include "ui/MsgBoxGeometry.h"
 #include "ui/MsgBoxKeys.h"
 
+using namespace stub;  // the fuzzer drives the user interface's text functions directly
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);
 
