@@ -132,9 +132,7 @@ if(KEB_PACKAGING)
     install(FILES ${doc}/copyright ${doc}/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${name}
             COMPONENT ${component})
   endforeach()
-  if(TARGET bioscli)
-    set_target_properties(bioscli PROPERTIES INSTALL_RPATH "")
-  endif()
+  set_target_properties(bioscli PROPERTIES INSTALL_RPATH "")
 
   # The runtime libraries: the ldconfig trigger and a symbols file (dpkg-gensymbols over
   # the built library), from which dpkg-shlibdeps computes the dependencies of the

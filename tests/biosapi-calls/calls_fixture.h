@@ -11,7 +11,7 @@
 #include "ArdoTrace.h"
 #include "keb_inter.h"
 #include "kebbapi_inter.h"
-#include "sim_sandbox.h"
+#include "SimSandbox.h"
 
 namespace simtest {
 

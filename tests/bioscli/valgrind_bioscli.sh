@@ -5,7 +5,8 @@
 # see keb_private_tmp): any memory error or leak fails the run.
 set -u
 bioscli=$1 sim=$2
-work=$(mktemp -d)
+# Without a folder of its own the run stops here, before anything is written or removed.
+work=$(mktemp -d) || { echo "valgrind_bioscli: cannot make a temporary folder" >&2; exit 1; }
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
 printf 'fault = VRXAC bios_status=1 error_code=0\n' >faulty.conf

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "keb_inter.h"
-#include "sim_sandbox.h"
+#include "SimSandbox.h"
 
 using namespace simtest;
 

@@ -4,9 +4,10 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 
-#include "../package/PackageFixture.h"
+#include "PackageFixture.h"
 #include "FolderHost.h"
 #include "core/Extraction.h"
 #include "format/PackageChecksum.h"
@@ -54,7 +55,7 @@ class ExtractionTest : public ::testing::Test {
  protected:
   void SetUp() override {
     stub::ResetSaveErrorNotice();
-    folder = dir.path() + "/out";
+    folder = dir.Path() + "/out";
     progress.clear();
     traced.clear();
     stub::SetTraceSink([](const char* text, std::size_t n) { traced.append(text, n); });
@@ -178,7 +179,7 @@ TEST_F(ExtractionTest, HostileRecordNamesWriteNothingOutsideTheFolder) {
   const stub::ExtractionResult r = Extract(path);
   EXPECT_TRUE(r.ok);
   EXPECT_EQ(r.engineEntry, "") << "no engine from a refused record";
-  EXPECT_EQ(FilesBelow(dir.path()), (std::set<std::string>{"pkg.bin", "out/good/ok.txt"}));
+  EXPECT_EQ(FilesBelow(dir.Path()), (std::set<std::string>{"pkg.bin", "out/good/ok.txt"}));
   EXPECT_NE(traced.find(" Refused record name: ../escape.txt"), std::string::npos) << traced;
 }
 
@@ -219,7 +220,7 @@ TEST_F(ExtractionTest, DamagedRecordFailsLikeABadChecksumAndLeavesNoPartialFile)
                {"length beyond the package", overlong}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    std::system(("rm -rf '" + folder + "'").c_str());
+    std::filesystem::remove_all(folder);
     host.CreateFolder(folder);
     const std::string existing = folder + "/big.bin";  // appended to: cut back afterwards
     std::FILE* f = std::fopen(existing.c_str(), "wb");
@@ -278,7 +279,7 @@ TEST_F(ExtractionTest, FileWithoutAPackageGivesNothingAndNoError) {
   const stub::ExtractionResult r = Extract(dir.Write("plain.exe", stubOnly), "agent.exe");
   EXPECT_TRUE(r.ok);
   EXPECT_EQ(r.engineEntry, "");
-  EXPECT_EQ(FilesBelow(dir.path()), (std::set<std::string>{"plain.exe"}));
+  EXPECT_EQ(FilesBelow(dir.Path()), (std::set<std::string>{"plain.exe"}));
   EXPECT_NE(access(folder.c_str(), F_OK), 0) << "not even the folder is made";
   EXPECT_TRUE(host.errors.empty());
 }
@@ -327,7 +328,7 @@ class VolumeTest : public ExtractionTest {
 };
 
 TEST_F(VolumeTest, PresentVolumesNeedNoPromptUnlessForced) {
-  WriteVolumes(dir.path() + "/setup.exe", dir.path() + "/setup.exe");
+  WriteVolumes(dir.Path() + "/setup.exe", dir.Path() + "/setup.exe");
   Insert(2);
   Insert(3);
   stub::ExtractionResult r = Extract(volumes[0]);
@@ -340,7 +341,7 @@ TEST_F(VolumeTest, PresentVolumesNeedNoPromptUnlessForced) {
   // Range, three new files and two volume changes.
   EXPECT_EQ(progress, (std::vector<std::string>{"0:0", "0:4", "1:0", "1:0", "1:0", "1:0", "1:0"}));
 
-  std::system(("rm -rf '" + folder + "'").c_str());
+  std::filesystem::remove_all(folder);
   r = Extract(volumes[0], "", true);
   EXPECT_TRUE(r.ok);
   EXPECT_EQ(host.prompts, (std::vector<std::string>{"Please insert <B>DISK #2</B> and press OK to continue",
@@ -349,7 +350,7 @@ TEST_F(VolumeTest, PresentVolumesNeedNoPromptUnlessForced) {
 }
 
 TEST_F(VolumeTest, HiddenRunTakesPresentVolumesWithoutPromptingEvenWhenForced) {
-  WriteVolumes(dir.path() + "/setup.exe", dir.path() + "/setup.exe");
+  WriteVolumes(dir.Path() + "/setup.exe", dir.Path() + "/setup.exe");
   Insert(2);
   Insert(3);
   unattended = true;
@@ -366,7 +367,7 @@ TEST_F(VolumeTest, HiddenRunTakesPresentVolumesWithoutPromptingEvenWhenForced) {
 }
 
 TEST_F(VolumeTest, HiddenRunEndsWithTheDiskPromptAsErrorWhenAVolumeIsMissing) {
-  WriteVolumes(dir.path() + "/setup.exe", dir.path() + "/setup.exe");
+  WriteVolumes(dir.Path() + "/setup.exe", dir.Path() + "/setup.exe");
   Insert(2);  // the third volume is missing
   unattended = true;
   const stub::ExtractionResult r = Extract(volumes[0]);
@@ -380,7 +381,7 @@ TEST_F(VolumeTest, HiddenRunEndsWithTheDiskPromptAsErrorWhenAVolumeIsMissing) {
 }
 
 TEST_F(VolumeTest, PromptRepeatsUntilTheVolumeIsThereAndFirstVolumeMayEndIn001) {
-  WriteVolumes(dir.path() + "/pkg.001", dir.path() + "/pkg");
+  WriteVolumes(dir.Path() + "/pkg.001", dir.Path() + "/pkg");
   EXPECT_EQ(FileName(volumes[1]), "pkg.002");
   host.answer = [this](int n) {
     if (n == 1) Insert(2);  // the disk arrives after the second prompt
@@ -397,7 +398,7 @@ TEST_F(VolumeTest, PromptRepeatsUntilTheVolumeIsThereAndFirstVolumeMayEndIn001) 
 }
 
 TEST_F(VolumeTest, CancelledPromptStartsNothing) {
-  WriteVolumes(dir.path() + "/setup.exe", dir.path() + "/setup.exe");
+  WriteVolumes(dir.Path() + "/setup.exe", dir.Path() + "/setup.exe");
   host.answer = [](int) { return false; };
   const stub::ExtractionResult r = Extract(volumes[0]);
   EXPECT_TRUE(r.cancelled);
@@ -429,7 +430,7 @@ TEST_F(ExtractionTest, AgentCopyIsTheStubWithHeaderBlocksAndAnAgentTrailer) {
   EXPECT_EQ(info.ConfigBlock(), p.blocks[1]);
   EXPECT_NE(traced.find(" New AU-Agent: " + folder + "\\agent.exe"), std::string::npos) << traced;
 
-  std::system(("rm -rf '" + folder + "'").c_str());
+  std::filesystem::remove_all(folder);
   ASSERT_TRUE(Extract(dir.Write("setup.bin", bytes), "agent.exe").ok);
   EXPECT_FALSE(fixture::IsFile(folder + "/agent.exe")) << "only a package named .exe or .exe.001";
 
@@ -478,7 +479,7 @@ TEST_F(ExtractionTest, HiddenRunEndsAtTheFirstErrorItReports) {
     SCOPED_TRACE(c.name);
     stub::ResetSaveErrorNotice();
     host = fixture::FolderHost();
-    std::system(("rm -rf '" + folder + "'").c_str());
+    std::filesystem::remove_all(folder);
     fixture::Package p;
     p.records = {Stored(fixture::RecordData("setup.exe*", kDate, "engine")),
                  Stored(fixture::RecordData("blocked", kDate, "12345")),
@@ -495,7 +496,7 @@ TEST_F(ExtractionTest, HiddenRunEndsAtTheFirstErrorItReports) {
     EXPECT_EQ(host.errors[0].rfind(folder + c.errorAfter, 0), 0u) << host.errors[0];
     EXPECT_FALSE(fixture::IsFile(folder + "/later.txt")) << "nothing after the error";
     EXPECT_EQ(host.waits, std::vector<unsigned>{0u});
-    std::remove((dir.path() + "/out").c_str());
+    std::remove((dir.Path() + "/out").c_str());
   }
 }
 

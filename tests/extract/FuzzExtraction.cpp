@@ -33,7 +33,8 @@ class GuardedHost : public fixture::FolderHost {
 std::string TempRoot() {
   static const std::string root = [] {
     char pattern[] = "/tmp/fuzz_extract_XXXXXX";
-    return std::string(mkdtemp(pattern) ? pattern : "/tmp");
+    if (!mkdtemp(pattern)) std::abort();  // never a shared folder: the run clears what it extracts
+    return std::string(pattern);
   }();
   return root;
 }

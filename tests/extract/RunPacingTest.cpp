@@ -2,7 +2,7 @@
 // stands for an error box in a hidden run.
 #include <gtest/gtest.h>
 
-#include "../package/PackageFixture.h"
+#include "PackageFixture.h"
 #include "core/CommandLine.h"
 #include "core/RunPacing.h"
 #include "format/TGFileInfo.h"

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "PrivateTmp.h"
+#include "TempFolder.h"
 
 namespace probetest {
 
@@ -55,27 +56,9 @@ inline bool PrivateOptFileInChild(const std::string& dir, const std::string& nam
 }
 
 // A private folder under KEB_TEST_WORK (outside /tmp), removed with its content.
-class WorkDir {
+class WorkDir : public testsupport::TempFolder {
  public:
-  WorkDir() {
-    const char* base = getenv("KEB_TEST_WORK");
-    std::error_code ec;
-    std::string templ =
-        std::filesystem::absolute(base && *base ? base : ".", ec).string() + "/work-XXXXXX";  // tests change folder
-    std::filesystem::create_directories(std::filesystem::path(templ).parent_path(), ec);
-    path_ = mkdtemp(&templ[0]) ? templ : "";
-  }
-  ~WorkDir() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  WorkDir(const WorkDir&) = delete;
-  WorkDir& operator=(const WorkDir&) = delete;
-  const std::string& Path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
+  WorkDir() : TempFolder(getenv("KEB_TEST_WORK") && *getenv("KEB_TEST_WORK") ? getenv("KEB_TEST_WORK") : ".", "work") {}
 };
 
 inline std::string ReadFile(const std::string& path) {

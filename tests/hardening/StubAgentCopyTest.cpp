@@ -3,7 +3,7 @@
 // at all when the end pointer does not lead to a package.
 #include <gtest/gtest.h>
 
-#include "../package/PackageFixture.h"
+#include "PackageFixture.h"
 #include "format/PackageReader.h"
 #include "core/StubAgentCopy.h"
 

@@ -10,6 +10,8 @@ set -eu
 build=$1 src=$2 work=$3 preload=$4 private_tmp=$5
 fail() { echo "install_test: $*" >&2; exit 1; }
 
+# WORK is this test's own folder in the build tree: emptied first, removed at the end.
+case $work in /*/tests/install/work) ;; *) fail "WORK must be the build tree's tests/install/work, not '$work'" ;; esac
 rm -rf "$work"
 mkdir -p "$work"
 prefix=$work/prefix

@@ -18,7 +18,7 @@
 #include "FrameTestSupport.h"
 #include "ProbeProcess.h"
 #include "kelbapi.h"
-#include "sim_sandbox.h"
+#include "SimSandbox.h"
 
 using namespace probetest;
 

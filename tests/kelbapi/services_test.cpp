@@ -12,7 +12,7 @@
 
 #include "FrameTestSupport.h"
 #include "kelbapi.h"
-#include "sim_sandbox.h"
+#include "SimSandbox.h"
 
 using namespace probetest;
 

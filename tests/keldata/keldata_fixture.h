@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "ArdoTrace.h"
-#include "sim_sandbox.h"
+#include "SimSandbox.h"
 
 namespace keldatatest {
 

@@ -82,20 +82,12 @@ std::string ScratchPreload() {
 // A folder of user u in the scratch folder (mode 0755), removed with its content.
 class UserDir {
  public:
-  explicit UserDir(const User& u, mode_t mode = 0755) : user_(u) {
-    std::string templ = InScratch("dir-XXXXXX");
-    path_ = mkdtemp(&templ[0]) ? templ : "";
-    chmod(path_.c_str(), mode);
-    if (chown(path_.c_str(), u.uid, u.gid) != 0) ADD_FAILURE() << "chown " << path_;
+  explicit UserDir(const User& u, mode_t mode = 0755) : user_(u), folder_(kScratch, "dir") {
+    chmod(Path().c_str(), mode);
+    if (chown(Path().c_str(), u.uid, u.gid) != 0) ADD_FAILURE() << "chown " << Path();
   }
-  ~UserDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  UserDir(const UserDir&) = delete;
-  UserDir& operator=(const UserDir&) = delete;
-  const std::string& Path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
+  const std::string& Path() const { return folder_.Path(); }
+  std::string File(const std::string& name) const { return folder_.File(name); }
   // A file of the folder's user with this text.
   void Put(const std::string& name, const std::string& text, mode_t mode = 0644) const {
     std::ofstream(File(name)) << text;
@@ -105,7 +97,7 @@ class UserDir {
 
  private:
   User user_;
-  std::string path_;
+  testsupport::TempFolder folder_;
 };
 
 std::string Profile(const std::string& traceFile, bool clear = false) {

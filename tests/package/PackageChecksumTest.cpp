@@ -53,7 +53,7 @@ TEST(PackageChecksum, LargeFilesAreNotSummed) {
     EXPECT_EQ(sum == pkg::kNoChecksum, !c.summed) << c.size;
   }
   // A 60,000-byte package passes whatever its stored value.
-  EXPECT_TRUE(pkg::ChecksumPasses(pkg::PackageChecksum(dir.path() + "/f", 74), 0xDEADBEEF));
+  EXPECT_TRUE(pkg::ChecksumPasses(pkg::PackageChecksum(dir.Path() + "/f", 74), 0xDEADBEEF));
 }
 
 TEST(PackageChecksum, Verdict) {
@@ -75,7 +75,7 @@ TEST(PackageChecksum, DamagedLengthsNeverReadOutside) {
   SetU32(b, 252, 0xFFFFFFF0);  // pointer far beyond the file
   const std::string path = dir.Write("odd", b);
   EXPECT_EQ(pkg::PackageChecksum(path, 74), pkg::PackageChecksum(path, 74));
-  EXPECT_EQ(pkg::PackageChecksum(dir.path() + "/missing", 74), 0u);
+  EXPECT_EQ(pkg::PackageChecksum(dir.Path() + "/missing", 74), 0u);
   pkg::PackageChecksum(path, 0xFFFFFFFF);  // must simply return
 }
 

@@ -81,7 +81,7 @@ TEST(PackageTrailer, PointerHighWordIsAt248AndLowWordAt252) {
   SetU32(file, 252, 0);
   EXPECT_FALSE(stub::TGFileInfo(dir.Write("b.exe", file)).IsPackage());
   {
-    pkg::PackageFile f(dir.path() + "/b.exe");
+    pkg::PackageFile f(dir.Path() + "/b.exe");
     EXPECT_EQ(pkg::ReadOverlayEndPointer(f), uint64_t(end) << 32);
   }
   // Not an executable image ("PE" missing): the pointer is not consulted.
@@ -183,11 +183,11 @@ TEST(PackageTrailer, DamagedFilesGiveAnEmptyPackage) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ExpectEmpty(stub::TGFileInfo(dir.Write("bad", c.file)));
-    pkg::PackageRecordReader reader(dir.path() + "/bad");
+    pkg::PackageRecordReader reader(dir.Path() + "/bad");
     pkg::PackageRecord r;
     EXPECT_FALSE(reader.Next(r));
   }
-  ExpectEmpty(stub::TGFileInfo(dir.path() + "/does-not-exist"));
+  ExpectEmpty(stub::TGFileInfo(dir.Path() + "/does-not-exist"));
 }
 
 TEST(PackageTrailer, RequiredSpaceFollowsClusterSize) {

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -22,6 +23,8 @@
 
 #include "BuildOptions.h"
 #include "PackageWriter.h"
+
+using namespace pkgbuild;
 
 namespace {
 
@@ -182,7 +185,8 @@ int main(int argc, char** argv) {
     options.level = level;
     ok = TimeBuild(options, levels.back(), built);
   }
-  std::system(("rm -rf " + dir).c_str());
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
   if (!ok) return 1;
 
   std::printf(

@@ -25,6 +25,8 @@
 #include "format/TokenUnscramble.h"
 #include "util/DebugLog.h"
 
+using namespace pkgbuild;
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;

@@ -3,6 +3,7 @@
 #include "PkgbuildHarness.h"
 
 using namespace harness;
+using namespace pkgbuild;
 
 namespace {
 const std::string kEpochEnv = "SOURCE_DATE_EPOCH=1700000000";

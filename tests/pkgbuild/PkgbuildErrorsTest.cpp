@@ -3,6 +3,7 @@
 #include "PkgbuildHarness.h"
 
 using namespace harness;
+using namespace pkgbuild;
 
 TEST_F(PkgbuildTest, BadInputFailsClearlyAndLeavesNothingBehind) {
   Source("setup.exe", "engine");

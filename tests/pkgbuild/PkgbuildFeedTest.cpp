@@ -19,6 +19,7 @@
 #include "IniText.h"
 
 using namespace harness;
+using namespace pkgbuild;
 
 namespace {
 

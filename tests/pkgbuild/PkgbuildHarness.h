@@ -10,11 +10,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "TempFolder.h"
 #include "format/PackageRecords.h"
 #include "format/TGFileInfo.h"
 
@@ -31,17 +33,8 @@ inline std::string Quote(const std::string& s) {
   return q + "'";
 }
 
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-inline bool Exists(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0;
-}
+using testsupport::Exists;
+using testsupport::ReadFile;
 
 inline Result Shell(const std::string& command, const std::string& scratch) {
   Result r;
@@ -86,9 +79,8 @@ inline Extracted Extract(const std::vector<std::string>& volumePaths) {
 class PkgbuildTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/pkgbuild-test-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    folder_ = std::make_unique<testsupport::TempFolder>("", "pkgbuild-test");
+    dir_ = folder_->Path();
     ::mkdir((dir_ + "/src").c_str(), 0755);
     ::mkdir((dir_ + "/out").c_str(), 0755);
     // A stub that looks like an executable image with its PE header at 256.
@@ -100,7 +92,7 @@ class PkgbuildTest : public ::testing::Test {
     stub.replace(256, 4, std::string("PE\0\0", 4));
     WriteAt(dir_ + "/stub.exe", stub);
   }
-  void TearDown() override { std::system(("rm -rf " + Quote(dir_)).c_str()); }
+  void TearDown() override { folder_.reset(); }
 
   std::string Path(const std::string& rel) const { return dir_ + "/" + rel; }
   std::string Src() const { return Path("src"); }
@@ -157,6 +149,7 @@ class PkgbuildTest : public ::testing::Test {
     return s;
   }
 
+  std::unique_ptr<testsupport::TempFolder> folder_;
   std::string dir_;
 };
 

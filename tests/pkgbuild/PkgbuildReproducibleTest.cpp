@@ -1,3 +1,5 @@
+#include <filesystem>
+
 #include "PkgbuildHarness.h"
 #include "format/TokenUnscramble.h"
 
@@ -51,8 +53,9 @@ TEST_F(ReproducibleTest, SameInputsGiveTheSameBytesOnAnyMachineAndThreadCount) {
     if (first.empty()) first = bytes;
     EXPECT_TRUE(bytes == first);
     // Another folder, touched later: the newer files are clamped anyway.
-    ASSERT_EQ(Shell("rm -rf " + Quote(Path("moved")) + " && cp -rp " + Quote(Src()) + " " + Quote(Path("moved")) +
-                        " && touch -d @" + std::to_string(kEpoch + 99999) + " " + Quote(Path("moved/setup.exe")),
+    std::filesystem::remove_all(Path("moved"));
+    ASSERT_EQ(Shell("cp -rp " + Quote(Src()) + " " + Quote(Path("moved")) + " && touch -d @" +
+                        std::to_string(kEpoch + 99999) + " " + Quote(Path("moved/setup.exe")),
                     dir_)
                   .exitCode,
               0);

@@ -4,6 +4,7 @@
 #include "PkgbuildHarness.h"
 
 using namespace harness;
+using namespace pkgbuild;
 
 class VerifyTest : public PkgbuildTest {
  protected:

@@ -4,6 +4,7 @@
 #include "format/PackageReader.h"
 
 using namespace harness;
+using namespace pkgbuild;
 
 namespace {
 

@@ -204,5 +204,5 @@ TEST(PeSignature, PackageMustEndBeforeTheCertificateTable) {
     }
     EXPECT_EQ(pkg::PackageInsideSignature(path), c.inside);
   }
-  EXPECT_FALSE(pkg::PackageInsideSignature(dir.path() + "/missing.exe"));
+  EXPECT_FALSE(pkg::PackageInsideSignature(dir.Path() + "/missing.exe"));
 }

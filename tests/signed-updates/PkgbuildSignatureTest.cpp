@@ -20,18 +20,14 @@ class Certificates {
     static const Certificates certificates;
     return certificates;
   }
-  std::string dir;
+  const testsupport::TempFolder folder{"", "pkgbuild-certs"};
+  const std::string dir = folder.Path();
   bool ok = false;
 
  private:
   Certificates() {
-    char tmpl[] = "/tmp/pkgbuild-certs-XXXXXX";
-    dir = mkdtemp(tmpl) ? tmpl : "";
-    ok = !dir.empty() && Make("a", std::string("/CN=") + kPublisher + "/O=Kelp Test") &&
+    ok = Make("a", std::string("/CN=") + kPublisher + "/O=Kelp Test") &&
          Make("renewed", std::string("/CN=") + kPublisher + "/O=Kelp Test") && Make("b", "/CN=Forgers Inc");
-  }
-  ~Certificates() {
-    if (!dir.empty()) std::system(("rm -rf " + Quote(dir)).c_str());
   }
   bool Make(const std::string& name, const std::string& subject) {
     return Shell("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj " + Quote(subject) + " -keyout " +

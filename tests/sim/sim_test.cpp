@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "sim_raw.h"
-#include "sim_sandbox.h"
+#include "SimSandbox.h"
 
 using namespace simtest;
 

@@ -12,9 +12,13 @@
 
 #include "ArdoTrace.h"
 #include "Msc.h"
-#include "TempDir.h"
+#include "TempFolder.h"
 
 namespace {
+
+using testsupport::ReadFile;
+using testsupport::TempFolder;
+using testsupport::WriteFile;
 
 TEST(MscMatch, Wildcards) {
   struct Case {
@@ -177,7 +181,7 @@ TEST(MscPaths, ExpandRelPath) {
 }
 
 TEST(MscPaths, ReadlinkRunsWithTheNameAsOneWord) {
-  TempDir dir;
+  TempFolder dir;
   std::string target = dir.File("target");
   WriteFile(target, "x");
   std::string link = dir.File("link");
@@ -231,7 +235,7 @@ TEST(MscPaths, ExpandEnvir) {
 }
 
 TEST(MscFiles, TempNamesAndDirectories) {
-  TempDir dir;
+  TempFolder dir;
   CString name("tmp");
   EXPECT_TRUE(MscTemporaryNameMake(dir.Path().c_str(), name));
   EXPECT_EQ(std::string(name), dir.File("tmp000000"));
@@ -261,7 +265,7 @@ TEST(MscFiles, TempNamesAndDirectories) {
 }
 
 TEST(MscFiles, ExistsSizeInfo) {
-  TempDir dir;
+  TempFolder dir;
   std::string file = dir.File("f.bin");
   WriteFile(file, std::string(1234, 'z'));
   std::string link = dir.File("l");
@@ -291,7 +295,7 @@ TEST(MscFiles, ExistsSizeInfo) {
 }
 
 TEST(MscFiles, Copy) {
-  TempDir dir;
+  TempFolder dir;
   std::string src = dir.File("src"), dst = dir.File("dst");
   std::string content(5000, '\0');
   for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7);
@@ -309,7 +313,7 @@ TEST(MscFiles, Copy) {
 }
 
 TEST(MscFiles, RemoveWildTreeAndListing) {
-  TempDir dir;
+  TempFolder dir;
   std::string root = dir.File("tree");
   std::filesystem::create_directories(root + "/sub/deeper");
   for (const char* name : {"a.log", "b.LOG", "c.txt", "..hidden"}) WriteFile(root + "/" + name, "x");

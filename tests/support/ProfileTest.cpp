@@ -6,9 +6,13 @@
 
 #include "ArdoTrace.h"
 #include "CProfile.h"
-#include "TempDir.h"
+#include "TempFolder.h"
 
 namespace {
+
+using testsupport::ReadFile;
+using testsupport::TempFolder;
+using testsupport::WriteFile;
 
 class ProfileTest : public ::testing::Test {
  protected:
@@ -18,7 +22,7 @@ class ProfileTest : public ::testing::Test {
     WriteFile(path, text);
     return path;
   }
-  TempDir dir;
+  TempFolder dir;
 };
 
 TEST_F(ProfileTest, IntGet) {
@@ -240,7 +244,7 @@ TEST_F(ProfileTest, ChangesThatDoNotFitAreNotMade) {
 }
 
 TEST_F(ProfileTest, FileLongerThanTheLimitIsReadButNeverChanged) {
-  TempDir traceDir;
+  TempFolder traceDir;
   std::string settings = traceDir.File("trace.ini");
   std::string traceFile = traceDir.File("t.trc");
   WriteFile(settings, "[TRACE_SETTINGS]\nTrace=1\nTraceFile=" + traceFile + "\nTraceLevel=4\n");

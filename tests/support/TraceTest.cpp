@@ -11,9 +11,13 @@
 #include <vector>
 
 #include "ArdoTrace.h"
-#include "TempDir.h"
+#include "TempFolder.h"
 
 namespace {
+
+using testsupport::ReadFile;
+using testsupport::TempFolder;
+using testsupport::WriteFile;
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -68,7 +72,7 @@ class TraceTest : public ::testing::Test {
       if (!line.empty()) lines.push_back(line);
     return lines;
   }
-  TempDir dir;
+  TempFolder dir;
 };
 
 TEST_F(TraceTest, LineFormat) {

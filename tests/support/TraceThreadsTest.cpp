@@ -11,9 +11,13 @@
 #include <vector>
 
 #include "ArdoTrace.h"
-#include "TempDir.h"
+#include "TempFolder.h"
 
 namespace {
+
+using testsupport::ReadFile;
+using testsupport::TempFolder;
+using testsupport::WriteFile;
 
 const int kThreads = 8;
 const int kRounds = 300;
@@ -51,7 +55,7 @@ class TraceThreadsTest : public ::testing::Test {
     for (int t = 0; t < kThreads; ++t) threads.emplace_back(body, t);
     for (std::thread& th : threads) th.join();
   }
-  TempDir dir;
+  TempFolder dir;
 };
 
 // Each round nests one level, as a service's Enter and Leave lines do, and

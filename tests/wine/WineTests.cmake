@@ -35,10 +35,10 @@ set_property(GLOBAL PROPERTY KEB_WINE_PYTHON "${Python3_EXECUTABLE}")
 
 if(KEB_WINE_TESTS)
   add_test(NAME wine_setup
-    COMMAND ${Python3_EXECUTABLE} ${KEB_WINE_HARNESS_DIR}/winharness.py setup
+    COMMAND ${Python3_EXECUTABLE} ${KEB_WINE_HARNESS_DIR}/wineenv.py setup
             ${KEB_WINE_RUN_DIR}/state.json ${KEB_WINE_RUN_DIR}/prefix ${KEB_WIN_BUILD_DIR})
   add_test(NAME wine_cleanup
-    COMMAND ${Python3_EXECUTABLE} ${KEB_WINE_HARNESS_DIR}/winharness.py teardown ${KEB_WINE_RUN_DIR}/state.json)
+    COMMAND ${Python3_EXECUTABLE} ${KEB_WINE_HARNESS_DIR}/wineenv.py teardown ${KEB_WINE_RUN_DIR}/state.json)
   set_tests_properties(wine_setup PROPERTIES FIXTURES_SETUP wine_env TIMEOUT 240 LABELS "wine")
   set_tests_properties(wine_cleanup PROPERTIES FIXTURES_CLEANUP wine_env TIMEOUT 60 LABELS "wine")
 endif()
@@ -66,10 +66,8 @@ function(keb_add_wine_test name)
     FIXTURES_REQUIRED wine_env
     RESOURCE_LOCK wine_desktop
     ENVIRONMENT "PYTHONPATH=${harness_dir};KEB_WINE_STATE=${run_dir}/state.json;KEB_WINE_WORK=${run_dir}/work;KEB_WIN_BUILD_DIR=${KEB_WIN_BUILD_DIR};PYTHONDONTWRITEBYTECODE=1")
-  if(TARGET pkgbuild)
-    # The tests build their packages with the package builder of this tree.
-    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "KEB_PKGBUILD=$<TARGET_FILE:pkgbuild>")
-  endif()
+  # The tests build their packages with the package builder of this tree.
+  set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "KEB_PKGBUILD=$<TARGET_FILE:pkgbuild>")
   keb_fail_skipped_tests(${name})
 endfunction()
 

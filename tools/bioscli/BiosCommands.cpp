@@ -7,6 +7,8 @@
 #include "Numbers.h"
 #include "Session.h"
 
+namespace bioscli {
+
 namespace {
 
 // The nine services FunctionListCheck asks about, in its order.
@@ -386,3 +388,5 @@ Report RunPowerInterval(const Invocation& call, Session& session) {
   r.body.Add("intervals", intervals);
   return r;
 }
+
+}  // namespace bioscli

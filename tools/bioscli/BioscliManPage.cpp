@@ -1,7 +1,15 @@
 #include "BioscliManPage.h"
 
 #include "Commands.h"
-#include "pkgbuild/RoffText.h"
+#include "RoffText.h"
+
+namespace bioscli {
+
+using tooltext::ManPage;
+using tooltext::RoffBold;
+using tooltext::RoffEscape;
+using tooltext::RoffItalic;
+using tooltext::RoffOption;
 
 namespace {
 
@@ -59,3 +67,5 @@ std::string BioscliManPage() {
   page.Lines(RoffBold("pkgbuild") + "(1)");
   return page.Text();
 }
+
+}  // namespace bioscli

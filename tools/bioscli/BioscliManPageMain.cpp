@@ -7,7 +7,9 @@
 #include "BioscliManPage.h"
 #include "Commands.h"
 
-int main(int argc, char** argv) {
+namespace bioscli {
+
+int Main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: bioscli_manpage FILE | --table\n");
     return 2;
@@ -25,3 +27,7 @@ int main(int argc, char** argv) {
   }
   return 0;
 }
+
+}  // namespace bioscli
+
+int main(int argc, char** argv) { return bioscli::Main(argc, argv); }

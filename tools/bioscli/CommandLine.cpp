@@ -4,6 +4,8 @@
 
 #include "Errors.h"
 
+namespace bioscli {
+
 namespace {
 
 const CommandSpec* FindCommand(const std::string& name) {
@@ -164,3 +166,5 @@ std::string CommandUsage(const CommandSpec& command) {
 }
 
 std::string VersionText() { return "bioscli " BIOSCLI_VERSION "\n"; }
+
+}  // namespace bioscli

@@ -5,6 +5,8 @@
 
 #include "Commands.h"
 
+namespace bioscli {
+
 // What the command line asks for.
 struct CommandLine {
   enum Kind { kRun, kHelp, kVersion } kind = kRun;
@@ -26,3 +28,5 @@ std::string UsageText();
 std::string CommandUsage(const CommandSpec& command);
 // The --version text.
 std::string VersionText();
+
+}  // namespace bioscli

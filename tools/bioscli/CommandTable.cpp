@@ -1,5 +1,7 @@
 #include "Commands.h"
 
+namespace bioscli {
+
 const std::vector<CommandSpec>& CommandTable() {
   static const std::vector<CommandSpec> kCommands = {
       {"versions", "", 0, 0, 0, "kelbapi's and keldata's library and driver versions", RunVersions},
@@ -39,3 +41,5 @@ const std::vector<OptionSpec>& OptionTable() {
   };
   return kOptions;
 }
+
+}  // namespace bioscli

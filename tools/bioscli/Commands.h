@@ -8,6 +8,8 @@
 
 #include "Report.h"
 
+namespace bioscli {
+
 class Session;
 
 // Options a command may take (bits).
@@ -73,3 +75,5 @@ Report RunPowerInterval(const Invocation&, Session&);
 Report RunObjects(const Invocation&, Session&);
 Report RunObject(const Invocation&, Session&);
 Report RunAreaDump(const Invocation&, Session&);
+
+}  // namespace bioscli

@@ -9,7 +9,11 @@
 #include "HexDump.h"
 #include "Numbers.h"
 #include "Session.h"
-#include "pkgbuild/JsonText.h"
+#include "JsonText.h"
+
+namespace bioscli {
+
+using tooltext::PrintableText;
 
 namespace {
 
@@ -195,3 +199,5 @@ Report RunAreaDump(const Invocation& call, Session& session) {
   const uint8_t* area = BiosArea(session, &size);
   return DumpToFile("BIOS area 0xE0000-0xFFFFF", call, area, size);
 }
+
+}  // namespace bioscli

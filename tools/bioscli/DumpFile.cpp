@@ -11,6 +11,8 @@
 #include "Commands.h"
 #include "Errors.h"
 
+namespace bioscli {
+
 namespace {
 
 std::string Reason(const std::string& path, const char* what) {
@@ -68,3 +70,5 @@ Report DumpToFile(const std::string& what, const Invocation& call, const uint8_t
   r.summary = "Wrote the " + what + " (" + std::to_string(size) + " bytes) to " + path + ".";
   return r;
 }
+
+}  // namespace bioscli

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+namespace bioscli {
+
 // Writes `size` bytes to `path` whole or not at all: into a temporary file
 // beside it first, which then takes the name. An existing file at `path` is
 // kept (a Failure) unless `replace`. Other failures are Failures too; no
@@ -15,3 +17,5 @@ struct Report;
 // A dump command's end: writes the bytes to the command's FILE argument
 // (replacing a file only with --force) and reports what it wrote.
 Report DumpToFile(const std::string& what, const Invocation& call, const uint8_t* bytes, size_t size);
+
+}  // namespace bioscli

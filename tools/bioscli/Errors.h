@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace bioscli {
+
 class UsageError : public std::runtime_error {
  public:
   explicit UsageError(const std::string& what) : std::runtime_error(what) {}
@@ -33,3 +35,5 @@ class ServiceFailure : public Failure {
   uint16_t errorCode_;
   std::string statusText_;
 };
+
+}  // namespace bioscli

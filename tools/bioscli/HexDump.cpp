@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace bioscli {
+
 std::string HexDump(const uint8_t* bytes, size_t size, uint64_t base, int indent) {
   std::string out;
   const std::string pad(static_cast<size_t>(indent), ' ');
@@ -47,3 +49,5 @@ std::string HexDigits(const uint8_t* bytes, size_t size) {
   }
   return out;
 }
+
+}  // namespace bioscli

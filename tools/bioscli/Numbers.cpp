@@ -6,6 +6,8 @@
 
 #include "Errors.h"
 
+namespace bioscli {
+
 uint64_t ParseNumber(const std::string& text, uint64_t max, const std::string& what) {
   const std::string range = what + " must be a number from 0 to " + std::to_string(max);
   const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
@@ -32,3 +34,5 @@ std::string Hex(uint64_t value, int digits) {
   std::snprintf(buf, sizeof buf, "0x%0*llX", digits, static_cast<unsigned long long>(value));
   return buf;
 }
+
+}  // namespace bioscli

@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 
+namespace bioscli {
+
 // `text` as a whole number from 0 to `max`; `what` names it in the usage error.
 uint64_t ParseNumber(const std::string& text, uint64_t max, const std::string& what);
 
@@ -13,3 +15,5 @@ std::pair<unsigned char, unsigned char> ParseBytePair(const std::string& text);
 
 // 0x-prefixed upper-case hex with at least `digits` digits.
 std::string Hex(uint64_t value, int digits);
+
+}  // namespace bioscli

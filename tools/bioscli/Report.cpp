@@ -2,7 +2,12 @@
 
 #include "HexDump.h"
 #include "Numbers.h"
-#include "pkgbuild/JsonText.h"
+#include "JsonText.h"
+
+namespace bioscli {
+
+using tooltext::JsonString;
+using tooltext::PrintableText;
 
 namespace {
 constexpr size_t kInlineBytes = 16;  // more bytes than this print as a hex dump
@@ -176,3 +181,5 @@ std::string Value::Text(int indent) const {
   }
   return out;
 }
+
+}  // namespace bioscli

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+namespace bioscli {
+
 // A JSON-like value: a number, text, bytes, a list or an object with ordered
 // keys. Text printing: an object's keys become labels ("old_value" prints as
 // "old value"), numbers in decimal or hex, bytes as a hex dump; a value may
@@ -62,3 +64,5 @@ struct Report {
   std::string summary;
   std::string failure;
 };
+
+}  // namespace bioscli

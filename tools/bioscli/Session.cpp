@@ -11,6 +11,8 @@
 #include "ArdoTrace.h"
 #include "Errors.h"
 
+namespace bioscli {
+
 namespace {
 
 constexpr char kBiosApiDevice[] = "/dev/kebbapi";
@@ -128,3 +130,5 @@ std::string Session::InitNotes() const {
   if (dataInit_ == 0) notes += std::string(notes.empty() ? "" : "; ") + "keldata's Init had failed: " + dataReason_;
   return notes;
 }
+
+}  // namespace bioscli

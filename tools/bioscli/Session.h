@@ -12,6 +12,8 @@
 #include "keldata.h"
 #include "kelbapi.h"
 
+namespace bioscli {
+
 // keldata's exported functions, taken from the loaded library.
 struct DataLibrary {
   PFN_KELDATA_INIT Init = nullptr;
@@ -70,3 +72,5 @@ std::string ErrorCodeText(uint32_t signature, uint16_t errorCode);
 // CheckService(F(..., err), "F", err, ...) reads it after F has run, whatever
 // order the arguments are evaluated in.
 void CheckService(BOOL ok, const char* function, const USHORT& errorCode, uint32_t signature);
+
+}  // namespace bioscli

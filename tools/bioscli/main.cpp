@@ -7,6 +7,8 @@
 #include "Errors.h"
 #include "Session.h"
 
+namespace bioscli {
+
 namespace {
 
 constexpr int kFailed = 1;
@@ -64,7 +66,7 @@ int Run(const CommandLine& line, bool json) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   CommandLine line;
   try {
@@ -86,3 +88,7 @@ int main(int argc, char** argv) {
   }
   return code;
 }
+
+}  // namespace bioscli
+
+int main(int argc, char** argv) { return bioscli::Main(argc, argv); }

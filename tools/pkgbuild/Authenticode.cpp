@@ -15,6 +15,10 @@
 #include "format/PackageFile.h"
 #include "format/PeSignature.h"
 
+namespace pkgbuild {
+
+using tooltext::JsonString;
+
 namespace {
 
 // SpcIndirectDataContent, the content type of an Authenticode signature.
@@ -208,3 +212,5 @@ std::vector<std::string> PublisherProblems(const std::string& pin, const Package
   if (!s.packageInside) problems.push_back("its package lies outside the signed part of the file");
   return problems;
 }
+
+}  // namespace pkgbuild

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace pkgbuild {
+
 struct PackageSignature {
   bool hasTable = false;                       // the program names a certificate table
   bool isSigned = false;                       // a PKCS#7 SignedData could be read from it
@@ -27,3 +29,5 @@ PackageSignature ReadPackageSignature(const std::string& path, uint64_t packageE
 // a signature of somebody else, a digest or signature that does not verify, a package
 // outside the signed part. Empty when the pin is empty.
 std::vector<std::string> PublisherProblems(const std::string& pin, const PackageSignature& signature);
+
+}  // namespace pkgbuild

@@ -2,6 +2,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace pkgbuild {
+
 // A failure that stops a build or an inspection with a message for the user
 // (exit code 1).
 class BuildError : public std::runtime_error {
@@ -15,3 +17,5 @@ class UsageError : public BuildError {
  public:
   explicit UsageError(const std::string& what) : BuildError(what) {}
 };
+
+}  // namespace pkgbuild

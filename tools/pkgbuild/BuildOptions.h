@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+namespace pkgbuild {
+
 // Compression levels: 1 (fastest) to 12 (smallest); kStoreLevel stores every
 // record. The default was chosen by measurement (bench_pkgbuild_vs_gzip --levels
 // on 200 MiB of mixed data, two cores): the smallest output that still builds in
@@ -46,3 +48,5 @@ struct BuildOptions {
 
   int EffectiveLevel() const { return store ? kStoreLevel : level; }
 };
+
+}  // namespace pkgbuild

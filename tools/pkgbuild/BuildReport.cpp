@@ -2,6 +2,10 @@
 
 #include "JsonText.h"
 
+namespace pkgbuild {
+
+using tooltext::JsonString;
+
 void PrintBuildText(const BuildResult& r, std::ostream& out) {
   out << "packed " << r.files << " files (" << r.inputBytes << " bytes) into " << r.records << " records, "
       << r.outputBytes << " bytes in " << r.volumes.size() << " volume" << (r.volumes.size() == 1 ? "" : "s") << ":\n";
@@ -20,3 +24,5 @@ void PrintBuildJson(const BuildResult& r, const BuildOptions& o, std::ostream& o
   out << "],\"moved_pe_header\":" << (r.movedPeHeader ? "true" : "false")
       << ",\"stripped_package\":" << (r.strippedPackage ? "true" : "false") << "}\n";
 }
+
+}  // namespace pkgbuild

@@ -5,6 +5,8 @@
 #include "BuildOptions.h"
 #include "FeedOptions.h"
 
+namespace pkgbuild {
+
 // What the command line asked for.
 struct Command {
   enum Kind { kHelp, kVersion, kBuild, kInspect, kVerify, kInit, kFeed } kind = kHelp;
@@ -23,3 +25,5 @@ Command ParseCommandLine(const std::vector<std::string>& args);
 std::string UsageText();
 // --version text.
 std::string VersionText();
+
+}  // namespace pkgbuild

@@ -10,6 +10,8 @@
 #include "DescriptionFile.h"
 #include "OptionTable.h"
 
+namespace pkgbuild {
+
 namespace {
 
 struct Verb {
@@ -289,3 +291,5 @@ std::string UsageText() {
 std::string VersionText() {
   return std::string("pkgbuild ") + PKGBUILD_VERSION + " (compression: libdeflate " + LIBDEFLATE_VERSION_STRING + ")\n";
 }
+
+}  // namespace pkgbuild

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <vector>
 
+namespace pkgbuild {
+
 namespace {
 constexpr uint32_t kContentCrcMark = 0x31435243;  // "CRC1"
 }
@@ -31,3 +33,5 @@ bool ComputeContentCrc(pkg::PackageFile& file, uint64_t from, uint64_t to, uint3
   }
   return true;
 }
+
+}  // namespace pkgbuild

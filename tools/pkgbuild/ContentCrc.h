@@ -9,8 +9,12 @@
 #include "format/PackageFile.h"
 #include "format/PackageFormat.h"
 
+namespace pkgbuild {
+
 void StoreContentCrc(pkg::PackageTrailer& trailer, uint32_t crc);
 // False when the trailer carries no content CRC (another builder, or an older one).
 bool ReadContentCrc(const pkg::PackageTrailer& trailer, uint32_t& crc);
 // CRC-32 of the bytes [from, to) of a file; false when they cannot all be read.
 bool ComputeContentCrc(pkg::PackageFile& file, uint64_t from, uint64_t to, uint32_t& crc);
+
+}  // namespace pkgbuild

@@ -16,6 +16,8 @@
 #include "OptionTable.h"
 #include "WholeFile.h"
 
+namespace pkgbuild {
+
 namespace {
 
 const std::set<std::string> kRequiredKeys{"stub", "out", "source"};
@@ -215,3 +217,5 @@ std::string WriteExampleDescription(const std::string& dir) {
   }
   return path;
 }
+
+}  // namespace pkgbuild

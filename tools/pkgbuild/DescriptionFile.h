@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace pkgbuild {
+
 struct Command;
 
 // Where the description file's settings came from.
@@ -35,3 +37,5 @@ std::string ExampleDescription();
 // Writes DIR/package.ini (DIR is made when missing); never overwrites a file.
 // Returns the path written.
 std::string WriteExampleDescription(const std::string& dir);
+
+}  // namespace pkgbuild

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+namespace pkgbuild {
+
 uint32_t ToDosDateTime(std::time_t t, bool utc) {
   std::tm tm{};
   if (!(utc ? gmtime_r(&t, &tm) : localtime_r(&t, &tm))) return (0u << 25) | (1u << 21) | (1u << 16);
@@ -20,3 +22,5 @@ std::string DosDateTimeText(uint32_t dos) {
                 time >> 11, (time >> 5) & 63, (time & 31) * 2);
   return buf;
 }
+
+}  // namespace pkgbuild

@@ -17,6 +17,8 @@
 #include "update/NoticeFile.h"
 #include "util/AsciiText.h"
 
+namespace pkgbuild {
+
 namespace {
 
 constexpr int64_t kSecondsPerMinute = 60;
@@ -245,3 +247,5 @@ int RunFeed(const FeedOptions& options, int64_t now, std::ostream& out) {
         << f.notice.size() << " bytes)\n";
   return 0;
 }
+
+}  // namespace pkgbuild

@@ -10,6 +10,8 @@
 
 #include "FeedOptions.h"
 
+namespace pkgbuild {
+
 struct FeedFiles {
   std::string info;        // the update-info file (ini text, CR LF lines)
   std::string noticeName;  // NameOfInformFile; empty without a notice
@@ -42,3 +44,5 @@ std::string ReadFeedFile(const std::string& path, const std::string& what);
 
 // The notice scrambling the agent undoes ("Scrambled=01", key k).
 std::string ScrambleNotice(const std::string& plain, uint8_t k);
+
+}  // namespace pkgbuild

@@ -6,6 +6,8 @@
 #include "FeedRules.h"
 #include "OptionTable.h"
 
+namespace pkgbuild {
+
 namespace {
 
 FeedOptions& F(Command& c) { return c.feed; }
@@ -98,3 +100,5 @@ std::vector<OptionSpec> FeedOptionRows() {
   };
   // clang-format on
 }
+
+}  // namespace pkgbuild

@@ -5,6 +5,8 @@
 #include <set>
 #include <string>
 
+namespace pkgbuild {
+
 struct FeedOptions {
   std::string package;     // the new package the feed offers (PACKAGE)
   std::string out;         // the update-info file to write
@@ -27,3 +29,5 @@ struct FeedOptions {
   int64_t noticeHeight = 0;  // AutoInformH; 0: not given
   int64_t now = 0;           // seconds since 1970: the clock, or SOURCE_DATE_EPOCH
 };
+
+}  // namespace pkgbuild

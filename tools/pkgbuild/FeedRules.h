@@ -10,6 +10,8 @@
 
 #include "format/TGFileInfo.h"
 
+namespace pkgbuild {
+
 // The [NewSetup] flags in the order a feed lists them, with the options that set them.
 struct FeedFlag {
   const char* key;
@@ -68,3 +70,5 @@ std::string NoticeTokenProblem(const std::string& noticeBytes, const stub::TGFil
 
 // The file-name part of a path.
 std::string BaseName(const std::string& path);
+
+}  // namespace pkgbuild

@@ -11,6 +11,8 @@
 #include "format/TGFileInfo.h"
 #include "util/AsciiText.h"
 
+namespace pkgbuild {
+
 namespace {
 
 // The keys the agent reads, by section.
@@ -186,3 +188,5 @@ int RunVerifyFeed(const std::string& feed, const std::string& package, std::ostr
   out << "refused: " << problems.size() << " problem" << (problems.size() == 1 ? "" : "s") << "\n";
   return 1;
 }
+
+}  // namespace pkgbuild

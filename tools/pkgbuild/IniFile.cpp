@@ -2,6 +2,8 @@
 
 #include "util/AsciiText.h"
 
+namespace pkgbuild {
+
 namespace {
 
 std::string Unquoted(const std::string& value) {
@@ -85,3 +87,5 @@ std::vector<std::string> IniFile::Keys(const std::string& section) const {
     for (const auto& kv : s->keys) keys.push_back(kv.first);
   return keys;
 }
+
+}  // namespace pkgbuild

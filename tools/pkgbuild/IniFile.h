@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+namespace pkgbuild {
+
 class IniFile {
  public:
   explicit IniFile(const std::string& text);
@@ -29,3 +31,5 @@ class IniFile {
   std::vector<Section> sections_;
   std::vector<std::string> problems_;
 };
+
+}  // namespace pkgbuild

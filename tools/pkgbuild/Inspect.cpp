@@ -17,6 +17,11 @@
 #include "format/TGFileInfo.h"
 #include "format/TokenUnscramble.h"
 
+namespace pkgbuild {
+
+using tooltext::JsonString;
+using tooltext::PrintableText;
+
 namespace {
 
 struct FlagName {
@@ -217,3 +222,5 @@ int RunInspect(const std::string& path, bool json, std::ostream& out) {
     PrintText(info, f, path, out);
   return f.valid && f.checksumOk && f.recordError.empty() ? 0 : 1;
 }
+
+}  // namespace pkgbuild

@@ -3,6 +3,14 @@
 #include "OptionTable.h"
 #include "RoffText.h"
 
+namespace pkgbuild {
+
+using tooltext::ManPage;
+using tooltext::RoffBold;
+using tooltext::RoffEscape;
+using tooltext::RoffItalic;
+using tooltext::RoffOption;
+
 namespace {
 
 void OptionItem(ManPage& page, const OptionSpec& o) {
@@ -95,3 +103,5 @@ std::string PkgbuildManPage() {
   page.Lines(RoffBold("bioscli") + "(8)");
   return page.Text();
 }
+
+}  // namespace pkgbuild

@@ -8,7 +8,9 @@
 #include "ManPage.h"
 #include "OptionTable.h"
 
-int main(int argc, char** argv) {
+namespace pkgbuild {
+
+int Main(int argc, char** argv) {
   if (argc != 2) {
     std::cerr << "usage: pkgbuild_manpage FILE | --table\n";
     return 2;
@@ -25,3 +27,7 @@ int main(int argc, char** argv) {
   }
   return 0;
 }
+
+}  // namespace pkgbuild
+
+int main(int argc, char** argv) { return pkgbuild::Main(argc, argv); }

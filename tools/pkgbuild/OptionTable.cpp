@@ -6,6 +6,8 @@
 #include "Command.h"
 #include "format/PackageFormat.h"
 
+namespace pkgbuild {
+
 namespace {
 
 constexpr int kMaxThreads = 256;
@@ -250,3 +252,5 @@ const std::vector<std::string>& DescriptionSections() {
   static const std::vector<std::string> sections{"package", "languages", "update", "download", "flags", "feed"};
   return sections;
 }
+
+}  // namespace pkgbuild

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace pkgbuild {
+
 struct Command;
 
 // A value an option cannot take; the caller adds where it came from.
@@ -59,3 +61,5 @@ const OptionSpec* FindOption(const std::string& name, unsigned command);
 const OptionSpec* FindOption(char shortName, unsigned command);
 // Sections of the description file, in the order the example writes them.
 const std::vector<std::string>& DescriptionSections();
+
+}  // namespace pkgbuild

@@ -23,6 +23,8 @@
 #include "format/PackageChecksum.h"
 #include "format/PackageFormat.h"
 
+namespace pkgbuild {
+
 namespace {
 
 bool EndsWithNoCase(const std::string& s, const std::string& end) {
@@ -381,3 +383,5 @@ BuildResult BuildPackage(const BuildOptions& o) {
   result.outputBytes = volumes.OutputBytes();
   return result;
 }
+
+}  // namespace pkgbuild

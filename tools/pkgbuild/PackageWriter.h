@@ -5,6 +5,8 @@
 
 #include "BuildOptions.h"
 
+namespace pkgbuild {
+
 struct VolumeResult {
   std::string name;
   uint64_t size = 0;
@@ -29,3 +31,5 @@ BuildResult BuildPackage(const BuildOptions& options);
 // Names of the volumes of OUT: "OUT", "OUT.002", ... or, when OUT ends with
 // ".001", "BASE.001", "BASE.002", ...
 std::string VolumeName(const std::string& out, int number);
+
+}  // namespace pkgbuild

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace pkgbuild {
+
 namespace {
 constexpr uint64_t kWorthShowing = 8ull << 20;  // builds below 8 MiB finish too fast to watch
 }
@@ -39,3 +41,5 @@ void Progress::Finish() {
   std::fprintf(stderr, "\n");
   active_ = false;
 }
+
+}  // namespace pkgbuild

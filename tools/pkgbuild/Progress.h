@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 
+namespace pkgbuild {
+
 // A one-line progress bar on stderr, drawn only when stderr is a terminal and
 // the work is large enough to be worth watching.
 class Progress {
@@ -18,3 +20,5 @@ class Progress {
   bool active_;
   std::chrono::steady_clock::time_point lastDraw_{};
 };
+
+}  // namespace pkgbuild

@@ -9,6 +9,8 @@
 
 #include "BuildError.h"
 
+namespace pkgbuild {
+
 namespace {
 
 void ReadSlice(const RecordJob& job, uint8_t* out) {
@@ -139,3 +141,5 @@ EncodedRecord RecordPipeline::Next() {
   changed_.notify_all();
   return rec;
 }
+
+}  // namespace pkgbuild

@@ -10,6 +10,8 @@
 #include "BuildOptions.h"
 #include "SourceTree.h"
 
+namespace pkgbuild {
+
 // One record to write: a slice of a source file behind its header line.
 struct RecordJob {
   const SourceFile* file = nullptr;
@@ -62,3 +64,5 @@ class RecordPipeline {
   std::condition_variable changed_;
   std::vector<std::thread> workers_;
 };
+
+}  // namespace pkgbuild

@@ -5,6 +5,8 @@
 
 #include "DosTime.h"
 
+namespace pkgbuild {
+
 InputDigest& InputDigest::Add(const std::string& text) {
   Add(static_cast<uint64_t>(text.size()));  // keeps "ab"+"c" apart from "a"+"bc"
   for (unsigned char c : text) {
@@ -37,3 +39,5 @@ uint32_t StoredDosDateTime(int64_t mtime, const BuildOptions& o) {
   if (o.hasSourceDate) mtime = std::min(mtime, o.sourceDate);
   return ToDosDateTime(static_cast<std::time_t>(mtime), true);
 }
+
+}  // namespace pkgbuild

@@ -9,6 +9,8 @@
 
 #include "BuildOptions.h"
 
+namespace pkgbuild {
+
 // FNV-1a, 64 bits: a digest that is the same on every machine.
 class InputDigest {
  public:
@@ -25,3 +27,5 @@ std::function<uint8_t()> DerivedBytes(uint64_t seed);
 
 // The DOS date-time stored for a file modified at mtime (seconds since 1970).
 uint32_t StoredDosDateTime(int64_t mtime, const BuildOptions& options);
+
+}  // namespace pkgbuild

@@ -11,6 +11,8 @@
 
 #include "BuildError.h"
 
+namespace pkgbuild {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -63,3 +65,5 @@ std::vector<SourceFile> ListSourceFiles(const std::string& dir, const std::funct
             [](const SourceFile& a, const SourceFile& b) { return a.packageName < b.packageName; });
   return files;
 }
+
+}  // namespace pkgbuild

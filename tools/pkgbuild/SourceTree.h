@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace pkgbuild {
+
 // One file to be packed.
 struct SourceFile {
   std::string path;         // on disk
@@ -19,3 +21,5 @@ struct SourceFile {
 std::vector<SourceFile> ListSourceFiles(const std::string& dir, const std::function<bool(const std::string&)>& skip);
 // The canonical form of a path (the path itself when it cannot be resolved).
 std::string RealPath(const std::string& path);
+
+}  // namespace pkgbuild

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace pkgbuild {
+
 std::array<uint32_t, pkg::kSpaceTableEntries> ComputeSpaceTable(const std::vector<uint64_t>& fileSizes) {
   std::array<uint32_t, pkg::kSpaceTableEntries> table{};
   uint64_t largest = 0;
@@ -15,3 +17,5 @@ std::array<uint32_t, pkg::kSpaceTableEntries> ComputeSpaceTable(const std::vecto
   table[0] = static_cast<uint32_t>(std::min<uint64_t>(largest, 0xFFFFFFFFull));
   return table;
 }
+
+}  // namespace pkgbuild

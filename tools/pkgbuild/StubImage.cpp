@@ -8,6 +8,8 @@
 #include "format/PackageFormat.h"
 #include "format/PackageReader.h"
 
+namespace pkgbuild {
+
 namespace {
 
 uint16_t GetU16(const std::vector<uint8_t>& b, size_t at) { return uint16_t(b[at] | b[at + 1] << 8); }
@@ -89,3 +91,5 @@ void SetOverlayEndPointer(std::vector<uint8_t>& image, uint64_t packageEnd) {
   pkg::PutU32(&image[pkg::kPointerHighOffset], static_cast<uint32_t>(packageEnd >> 32));
   pkg::PutU32(&image[pkg::kPointerLowOffset], static_cast<uint32_t>(packageEnd));
 }
+
+}  // namespace pkgbuild

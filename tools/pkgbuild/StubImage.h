@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+namespace pkgbuild {
+
 // The executable image placed in front of a package.
 struct StubImage {
   std::vector<uint8_t> bytes;
@@ -18,3 +20,5 @@ StubImage LoadStubImage(const std::string& path);
 // Writes the end-of-package offset into the image's DOS header (248 high word,
 // 252 low word).
 void SetOverlayEndPointer(std::vector<uint8_t>& image, uint64_t packageEnd);
+
+}  // namespace pkgbuild

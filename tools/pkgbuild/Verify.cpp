@@ -14,6 +14,10 @@
 #include "format/TGFileInfo.h"
 #include "format/TokenUnscramble.h"
 
+namespace pkgbuild {
+
+using tooltext::JsonString;
+
 namespace {
 
 std::string Hex(uint32_t v) {
@@ -185,3 +189,5 @@ int RunVerify(const std::string& path, std::ostream& out) {
   out << "damaged: " << report.problems.size() << " problem" << (report.problems.size() == 1 ? "" : "s") << "\n";
   return 1;
 }
+
+}  // namespace pkgbuild

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace pkgbuild {
+
 // What `pkgbuild verify` found in a package and its further volumes.
 struct VerifyReport {
   std::vector<std::string> volumes;   // one summary line each
@@ -24,3 +26,5 @@ struct VerifyReport {
 VerifyReport VerifyPackage(const std::string& path);
 // Prints the report; returns 0 for a sound package and 1 otherwise.
 int RunVerify(const std::string& path, std::ostream& out);
+
+}  // namespace pkgbuild

@@ -6,6 +6,8 @@
 
 #include "BuildError.h"
 
+namespace pkgbuild {
+
 std::string ReadWholeFile(const std::string& path, const std::string& what) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) throw BuildError("cannot read " + what + " " + path + ": " + std::strerror(errno));
@@ -19,3 +21,5 @@ std::string ReadWholeFile(const std::string& path, const std::string& what) {
   if (readErrno) throw BuildError("cannot read " + what + " " + path + ": " + std::strerror(readErrno));
   return text;
 }
+
+}  // namespace pkgbuild

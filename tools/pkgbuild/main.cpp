@@ -13,6 +13,8 @@
 #include "PackageWriter.h"
 #include "Verify.h"
 
+namespace pkgbuild {
+
 namespace {
 
 constexpr int kFailure = 1;
@@ -52,7 +54,7 @@ int Run(const Command& cmd) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   try {
     return Run(ParseCommandLine(args));
@@ -65,3 +67,7 @@ int main(int argc, char** argv) {
     return kFailure;
   }
 }
+
+}  // namespace pkgbuild
+
+int main(int argc, char** argv) { return pkgbuild::Main(argc, argv); }

@@ -2,6 +2,8 @@
 // Manual pages in the man macros of roff, written from the tools' own tables.
 #include <string>
 
+namespace tooltext {
+
 // Text for roff: backslashes kept, every hyphen-minus a minus ("\-", so that options
 // can be copied), a leading "." or "'" kept from being read as a request.
 std::string RoffEscape(const std::string& text);
@@ -30,3 +32,5 @@ class ManPage {
  private:
   std::string text_;
 };
+
+}  // namespace tooltext

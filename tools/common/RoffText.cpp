@@ -1,5 +1,7 @@
 #include "RoffText.h"
 
+namespace tooltext {
+
 std::string RoffEscape(const std::string& text) {
   std::string out;
   bool lineStart = true;
@@ -42,3 +44,5 @@ void ManPage::Item(const std::string& tagRoff, const std::string& text) {
 }
 
 void ManPage::Lines(const std::string& roff) { text_ += roff + "\n"; }
+
+}  // namespace tooltext

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "TempFolder.h"
+
 namespace simtest {
 
 using Record = std::map<std::string, std::string>;
@@ -66,15 +68,13 @@ inline long long Num(const Record& r, const std::string& key) {
 
 class Sandbox {
  public:
-  explicit Sandbox(const std::string& settings = "", bool withState = false) {
-    const char* base = getenv("KEBSIM_TEST_TMP");
-    std::string tmpl = std::string(base && *base ? base : "/tmp") + "/sim-XXXXXX";
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back(0);
-    dir_ = mkdtemp(buf.data()) ? buf.data() : "";
-    log_ = dir_ + "/requests.jsonl";
-    state_ = dir_ + "/state.txt";
-    config_ = dir_ + "/machine.conf";
+  // The folder is made under KEBSIM_TEST_TMP (keb_add_sim_test names it), else in
+  // the system's temporary folder.
+  explicit Sandbox(const std::string& settings = "", bool withState = false)
+      : folder_(getenv("KEBSIM_TEST_TMP") ? getenv("KEBSIM_TEST_TMP") : "", "sim"),
+        log_(folder_.File("requests.jsonl")),
+        state_(folder_.File("state.txt")),
+        config_(folder_.File("machine.conf")) {
     Write(settings);
     setenv("KEBSIM_CONFIG", config_.c_str(), 1);
     setenv("KEBSIM_LOG", log_.c_str(), 1);
@@ -87,7 +87,6 @@ class Sandbox {
     unsetenv("KEBSIM_CONFIG");
     unsetenv("KEBSIM_LOG");
     unsetenv("KEBSIM_STATE");
-    RemoveTree(dir_);
   }
   // Rewrites the settings; the next device open picks them up.
   void Write(const std::string& settings) {
@@ -95,28 +94,12 @@ class Sandbox {
   }
   std::vector<Record> Log() const { return ParseLog(log_); }
   void ClearLog() const { std::remove(log_.c_str()); }
-  const std::string& Dir() const { return dir_; }
+  const std::string& Dir() const { return folder_.Path(); }
   const std::string& StatePath() const { return state_; }
 
  private:
-  static void RemoveTree(const std::string& d) {
-    if (d.empty()) return;
-    if (DIR* dp = opendir(d.c_str())) {
-      while (dirent* e = readdir(dp)) {
-        std::string n = e->d_name;
-        if (n == "." || n == "..") continue;
-        std::string p = d + "/" + n;
-        struct stat st;
-        if (lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-          RemoveTree(p);
-        else
-          unlink(p.c_str());
-      }
-      closedir(dp);
-    }
-    rmdir(d.c_str());
-  }
-  std::string dir_, log_, state_, config_;
+  testsupport::TempFolder folder_;
+  std::string log_, state_, config_;
   int counter_ = 0;
 };
 

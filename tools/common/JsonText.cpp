@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+namespace tooltext {
+
 std::string JsonString(const std::string& text) {
   std::string out = "\"";
   for (unsigned char c : text) {
@@ -39,3 +41,5 @@ std::string PrintableText(const std::string& text) {
   }
   return out;
 }
+
+}  // namespace tooltext

@@ -4,11 +4,10 @@
 #include <zlib.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "TempFolder.h"
 #include "format/PackageFormat.h"
 
 namespace fixture {
@@ -85,26 +84,7 @@ struct Package {
   }
 };
 
-class TempDir {
- public:
-  TempDir() {
-    char tmpl[] = "/tmp/pkgtest-XXXXXX";
-    path_ = mkdtemp(tmpl) ? tmpl : "/tmp";
-  }
-  ~TempDir() { std::system(("rm -rf '" + path_ + "'").c_str()); }
-  const std::string& path() const { return path_; }
-  std::string Write(const std::string& name, const Bytes& bytes) const {
-    const std::string p = path_ + "/" + name;
-    std::FILE* f = std::fopen(p.c_str(), "wb");
-    if (f) {
-      if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
-      std::fclose(f);
-    }
-    return p;
-  }
-
- private:
-  std::string path_;
-};
+// Package files are written into a private temporary folder.
+using TempDir = testsupport::TempFolder;
 
 }  // namespace fixture
