@@ -50,12 +50,12 @@ class ExtractionHost {
 };
 
 struct ExtractionRequest {
-  std::string packagePath;    // the first volume
-  std::string folder;         // extraction folder
-  std::string agentName;      // write the agent copy under this name (file-name part); may be empty
-  bool forcePrompt = false;   // prompt for every further volume, even one that is present
-  std::string diskPrompt;     // the prompt text, "<DISK_NUM>" standing for the volume number
-  ProgressCallback progress;  // may be empty
+  std::string packagePath;              // the first volume
+  std::string folder;                   // extraction folder
+  std::string agentName;                // write the agent copy under this name (file-name part); may be empty
+  bool forcePrompt = false;             // prompt for every further volume, even one that is present
+  std::string diskPrompt;               // the prompt text, "<DISK_NUM>" standing for the volume number
+  ProgressCallback progress = nullptr;  // may be empty
   // A hidden run: nobody answers a box or a disk prompt. The first error ends the
   // extraction (stopped), a further volume that is not there is such an error, and the
   // pause after "UnCompressTime" is left out.

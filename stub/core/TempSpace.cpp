@@ -9,7 +9,7 @@ namespace stub {
 bool TempSpaceOk(double required, double free, bool folderExists) { return required < free && folderExists; }
 
 std::string TempSpaceQuestion(const std::string& folder, double required, double free, bool showNotice,
-                              const std::function<std::string(double)>& megabytes) {
+                              FunctionRef<std::string(double)> megabytes) {
   std::string message;
   if (showNotice) message = LangText(lang::kTempSpaceNotice);
   if (required >= free) message = LangText(lang::kTempSpaceShort);
@@ -50,7 +50,7 @@ int NextAlternativeNumber(int number) {
 }
 
 std::string CreateAlternativeFolder(const std::string& root, int firstNumber,
-                                    const std::function<FolderCreation(const std::string& folder)>& create) {
+                                    FunctionRef<FolderCreation(const std::string& folder)> create) {
   int number = firstNumber;
   for (int attempt = 0; attempt < kAlternativeFolderAttempts; ++attempt) {
     const std::string folder = AlternativeExtractionFolder(root, number);

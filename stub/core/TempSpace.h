@@ -2,9 +2,10 @@
 // the question shown when it has not (or when the package always asks), and the
 // alternative temporary folder on another fixed drive.
 #pragma once
-#include <functional>
 #include <string>
 #include <vector>
+
+#include "util/FunctionRef.h"
 
 namespace stub {
 
@@ -16,7 +17,7 @@ bool TempSpaceOk(double required, double free, bool folderExists);
 // "s6", with <DRIVE> the folder's upper-cased first letter + ":", <SPACE_REQ> and
 // <SPACE_AVAIL> the two amounts through megabytes().
 std::string TempSpaceQuestion(const std::string& folder, double required, double free, bool showNotice,
-                              const std::function<std::string(double)>& megabytes);
+                              FunctionRef<std::string(double)> megabytes);
 
 struct DriveSpace {
   char letter = 0;
@@ -48,6 +49,6 @@ constexpr int kAlternativeFolderAttempts = 100;
 // any other failure, or kAlternativeFolderAttempts taken names, gives up. Returns the
 // folder this run created, or empty.
 std::string CreateAlternativeFolder(const std::string& root, int firstNumber,
-                                    const std::function<FolderCreation(const std::string& folder)>& create);
+                                    FunctionRef<FolderCreation(const std::string& folder)> create);
 
 }  // namespace stub

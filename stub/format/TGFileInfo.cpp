@@ -96,7 +96,7 @@ uint32_t TGFileInfo::RequiredSpaceForClusterSize(uint32_t clusterSize) const {
   return trailer_.SpaceTable[entry];
 }
 
-double TGFileInfo::RequiredSpace(const std::string& folder, const ClusterSizeQuery& query) const {
+double TGFileInfo::RequiredSpace(const std::string& folder, ClusterSizeQuery query) const {
   const uint32_t cluster = query ? query(folder.substr(0, 3)) : 0;
   return static_cast<double>(RequiredSpaceForClusterSize(cluster));
 }

@@ -3,10 +3,10 @@
 // configuration, download). A file without a valid package leaves every field
 // zero and every block empty.
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "format/PackageFormat.h"
+#include "util/FunctionRef.h"
 
 namespace stub {
 
@@ -14,7 +14,7 @@ class TGFileInfo {
  public:
   // Returns the cluster size in bytes of the drive whose root is given (for
   // example "C:\\"), or 0 when it cannot be determined.
-  using ClusterSizeQuery = std::function<uint32_t(const std::string& root)>;
+  using ClusterSizeQuery = FunctionRef<uint32_t(const std::string& root)>;
 
   TGFileInfo() = default;
   explicit TGFileInfo(const std::string& fileName) { Read(fileName); }
@@ -73,7 +73,7 @@ class TGFileInfo {
   // SpaceTable entry for a drive with the given cluster size (0 = unknown).
   uint32_t RequiredSpaceForClusterSize(uint32_t clusterSize) const;
   // SpaceTable entry for the drive of folder (its first three characters).
-  double RequiredSpace(const std::string& folder, const ClusterSizeQuery& query) const;
+  double RequiredSpace(const std::string& folder, ClusterSizeQuery query) const;
 
  private:
   void Clear();

@@ -112,8 +112,8 @@ std::string LanguageStrings::FontName() const { return Text("FontName", "Tahoma"
 
 namespace {
 
-std::function<std::string()> g_blockSource;
-std::function<unsigned()> g_primarySource;
+LanguageBlockSource g_blockSource = nullptr;
+PrimaryLanguageSource g_primarySource = nullptr;
 std::unique_ptr<LanguageStrings> g_chosen;
 unsigned g_primary = 9;
 
@@ -127,9 +127,9 @@ const LanguageStrings& Chosen() {
 
 }  // namespace
 
-void LangSetup(std::function<std::string()> blockSource, std::function<unsigned()> primaryLanguageSource) {
-  g_blockSource = std::move(blockSource);
-  g_primarySource = std::move(primaryLanguageSource);
+void LangSetup(LanguageBlockSource blockSource, PrimaryLanguageSource primaryLanguageSource) {
+  g_blockSource = blockSource;
+  g_primarySource = primaryLanguageSource;
   g_chosen.reset();
 }
 

@@ -1,7 +1,6 @@
 // Texts of the stub's dialogs in the package's language: choice of the language entry,
 // key lookup with built-in defaults, the dialog font, and the optional language ini file.
 #pragma once
-#include <functional>
 #include <string>
 
 namespace stub {
@@ -35,7 +34,9 @@ class LanguageStrings {
 
 // Process-wide lookup. The block and the platform's primary language are asked for once,
 // on the first lookup; until `LangSetup` is called the block is empty and the language 9.
-void LangSetup(std::function<std::string()> blockSource, std::function<unsigned()> primaryLanguageSource);
+using LanguageBlockSource = std::string (*)();
+using PrimaryLanguageSource = unsigned (*)();
+void LangSetup(LanguageBlockSource blockSource, PrimaryLanguageSource primaryLanguageSource);
 // Forgets the choice so that the next lookup chooses again (tests).
 void LangReset();
 

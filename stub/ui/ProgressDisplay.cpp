@@ -34,8 +34,7 @@ void ProgressDriver(int mode, int low, int maximum, const char* /*text*/, int st
   }
 }
 
-TProgBar::TProgBar(ProgressCallback driver, std::function<void()> pump)
-    : m_driver(std::move(driver)), m_pump(std::move(pump)) {}
+TProgBar::TProgBar(ProgressCallback driver, Pump pump) : m_driver(driver), m_pump(pump) {}
 
 TProgBar::~TProgBar() { Finish(); }
 

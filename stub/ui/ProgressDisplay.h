@@ -1,6 +1,5 @@
 // The progress display's driver: a main bar and a small activity bar that moves on every step.
 #pragma once
-#include <functional>
 #include <string>
 
 namespace stub {
@@ -23,7 +22,8 @@ constexpr int kProgressStart = 0;  // start or reset a range
 constexpr int kProgressStep = 1;   // advance one step
 
 // The six arguments every caller of the display passes.
-using ProgressCallback = std::function<void(int mode, int low, int maximum, const char* text, int step, int position)>;
+// A plain function: the stub has one display driver, and a pointer costs no managing code.
+using ProgressCallback = void (*)(int mode, int low, int maximum, const char* text, int step, int position);
 
 // Connects the driver to the bars (nullptr disconnects; the driver then only counts).
 void ProgressAttachBars(ProgressBars* bars);
@@ -40,7 +40,8 @@ int ProgressActivityPosition();
 // through (`pump`) once before and once after the driver call so the window stays alive.
 class TProgBar {
  public:
-  TProgBar(ProgressCallback driver, std::function<void()> pump);
+  using Pump = void (*)();
+  TProgBar(ProgressCallback driver, Pump pump);
   ~TProgBar();
   TProgBar(const TProgBar&) = delete;
   TProgBar& operator=(const TProgBar&) = delete;
@@ -55,7 +56,7 @@ class TProgBar {
   void Call(int mode, int low, int maximum, const char* text, int step, int position);
 
   ProgressCallback m_driver;
-  std::function<void()> m_pump;
+  Pump m_pump;
   std::string m_itemName;
 };
 

@@ -36,7 +36,7 @@ bool TimeReached(std::int64_t last, std::int64_t interval, std::int64_t now, boo
   return orEqual ? now >= due : now > due;
 }
 
-int DecideUpdateCheck(const UpdateCheckInputs& in, const std::function<bool()>& sizeTestPasses) {
+int DecideUpdateCheck(const UpdateCheckInputs& in, FunctionRef<bool()> sizeTestPasses) {
   if (!in.fetched) return kCheckInfoNotFetched;
   if (in.versionOriginal <= 0) return kCheckNoOriginal;
   const bool reAskDue = in.reAskInterval > 0 && TimeReached(in.reAskLast, in.reAskInterval, in.now, false);

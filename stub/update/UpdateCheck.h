@@ -2,8 +2,9 @@
 // update-info file offers an update that may be installed here.
 #pragma once
 #include <cstdint>
-#include <functional>
 #include <string>
+
+#include "util/FunctionRef.h"
 
 namespace stub {
 
@@ -33,7 +34,7 @@ struct UpdateCheckInputs {
 
 // The code of the first step that fails. sizeTestPasses is asked only when every earlier
 // step passed.
-int DecideUpdateCheck(const UpdateCheckInputs& in, const std::function<bool()>& sizeTestPasses);
+int DecideUpdateCheck(const UpdateCheckInputs& in, FunctionRef<bool()> sizeTestPasses);
 
 // Empty, or "," + list + "," holds "," + version + ",".
 bool ValidForVersion(const std::string& validVersions, std::int32_t version);

@@ -16,7 +16,7 @@ struct DebugLogState {
   bool logEnabled = false;
   std::string logFile;
   std::string indent = kLogIndent;
-  std::function<std::uint32_t()> threadId;
+  ThreadIdSource threadId = nullptr;
   std::uint32_t processId = 0;
   TraceSink sink = nullptr;
 };
@@ -55,9 +55,9 @@ void ConfigureAgentLog(const AgentLogSetup& setup) {
   s.indent = setup.indent;
 }
 
-void SetDebugLogIds(std::function<std::uint32_t()> threadId, std::uint32_t processId) {
+void SetDebugLogIds(ThreadIdSource threadId, std::uint32_t processId) {
   DebugLogState& s = State();
-  s.threadId = std::move(threadId);
+  s.threadId = threadId;
   s.processId = processId;
 }
 

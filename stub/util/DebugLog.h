@@ -10,7 +10,6 @@
 // and the indentation (three blanks, or " X " in the running agent).
 #pragma once
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "util/CalendarTime.h"
@@ -38,7 +37,8 @@ struct AgentLogSetup {
 };
 void ConfigureAgentLog(const AgentLogSetup& setup);
 // Where the thread id and the process id come from (the Windows binding installs them).
-void SetDebugLogIds(std::function<std::uint32_t()> threadId, std::uint32_t processId);
+using ThreadIdSource = std::uint32_t (*)();
+void SetDebugLogIds(ThreadIdSource threadId, std::uint32_t processId);
 
 // Receives each trace line (with its "\n") as soon as it is written.
 using TraceSink = void (*)(const char* text, std::size_t length);

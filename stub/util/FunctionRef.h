@@ -4,6 +4,7 @@
 // neither copies the callable nor makes the code to manage copies, which in the stub is
 // a sizable part of every place that passes a lambda. Never store one beyond the call.
 
+#include <cstddef>
 #include <type_traits>
 #include <utility>
 
@@ -15,6 +16,9 @@ class FunctionRef;
 template <typename Result, typename... Args>
 class FunctionRef<Result(Args...)> {
  public:
+  // No callable: for an optional parameter; test with operator bool before calling.
+  FunctionRef(std::nullptr_t) : call_(nullptr) { target_.object = nullptr; }  // NOLINT(google-explicit-constructor)
+
   template <typename Callable, typename = std::enable_if_t<!std::is_same<std::decay_t<Callable>, FunctionRef>::value &&
                                                            !std::is_function<std::remove_reference_t<Callable>>::value>>
   FunctionRef(Callable&& callable)  // NOLINT(google-explicit-constructor): stands in for a callable
@@ -30,6 +34,7 @@ class FunctionRef<Result(Args...)> {
   }
 
   Result operator()(Args... args) const { return call_(target_, std::forward<Args>(args)...); }
+  explicit operator bool() const { return call_ != nullptr; }
 
  private:
   union Target {

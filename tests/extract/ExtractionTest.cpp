@@ -69,7 +69,7 @@ class ExtractionTest : public ::testing::Test {
     request.agentName = agent;
     request.forcePrompt = force;
     request.diskPrompt = "Please insert <B>DISK #<DISK_NUM></B> and press OK to continue";
-    request.progress = [this](int kind, int, int high, const char*, int, int) {
+    request.progress = [](int kind, int, int high, const char*, int, int) {
       progress.push_back(std::to_string(kind) + ":" + std::to_string(high));
     };
     request.unattended = unattended;
@@ -81,10 +81,11 @@ class ExtractionTest : public ::testing::Test {
   fixture::TempDir dir;
   std::string folder;
   fixture::FolderHost host;
-  std::vector<std::string> progress;
-  bool unattended = false;  // a hidden run
+  bool unattended = false;                   // a hidden run
+  static std::vector<std::string> progress;  // the progress driver is a plain function
   static std::string traced;
 };
+std::vector<std::string> ExtractionTest::progress;
 std::string ExtractionTest::traced;
 
 TEST_F(ExtractionTest, RecordsBecomeFilesWithTheirDatesAndAppendToExistingNames) {

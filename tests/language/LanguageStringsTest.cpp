@@ -125,10 +125,13 @@ TEST(LanguageDefaults, EveryKeyHasItsText) {
 }
 
 TEST(ProcessWideLanguage, ChoosesOnceFromTheSources) {
-  int blockReads = 0;
-  std::string block = Block({kEnglish, Entry("German", {"Charset=178", "FontSize=11", "s0=Titel"})});
+  // The sources are plain functions: what they read lives here.
+  static int blockReads;
+  static std::string block;
+  blockReads = 0;
+  block = Block({kEnglish, Entry("German", {"Charset=178", "FontSize=11", "s0=Titel"})});
   LangSetup(
-      [&] {
+      [] {
         ++blockReads;
         return block;
       },

@@ -78,13 +78,14 @@ TEST_F(ProgressTest, WithoutBarsOnlyCounts) {
 }
 
 TEST(TProgBar, OperationsPumpAroundEachDriverCall) {
-  std::vector<std::string> log;
-  auto driver = [&](int mode, int low, int maximum, const char*, int step, int position) {
+  static std::vector<std::string> log;  // the bar calls plain functions
+  log.clear();
+  auto driver = [](int mode, int low, int maximum, const char*, int step, int position) {
     log.push_back("drv " + std::to_string(mode) + " " + std::to_string(low) + " " + std::to_string(maximum) + " " +
                   std::to_string(step) + " " + std::to_string(position));
   };
   {
-    TProgBar bar(driver, [&] { log.push_back("pump"); });
+    TProgBar bar(driver, [] { log.push_back("pump"); });
     bar.Start(1, 11);
     bar.Step("chunk");
     bar.SetItemName("file.bin");

@@ -14,9 +14,7 @@ unsigned ThreadPrimaryLanguage() {
   return PRIMARYLANGID(LANGIDFROMLCID(locale));
 }
 
-void LangSetupFromPlatform(std::function<std::string()> blockSource) {
-  LangSetup(std::move(blockSource), ThreadPrimaryLanguage);
-}
+void LangSetupFromPlatform(LanguageBlockSource blockSource) { LangSetup(blockSource, ThreadPrimaryLanguage); }
 
 std::string IniLangText(const std::string& key, const std::string& def, const std::string& argument) {
   char module[MAX_PATH + 1] = {};

@@ -1,8 +1,9 @@
 // Platform side of the language strings: the thread locale, the language ini file, and the
 // installation of the user interface into the stub's main flow.
 #pragma once
-#include <functional>
 #include <string>
+
+#include "ui/LanguageStrings.h"
 
 namespace stub {
 
@@ -10,7 +11,7 @@ namespace stub {
 unsigned ThreadPrimaryLanguage();
 
 // Makes the language lookup read the given block source with the thread locale.
-void LangSetupFromPlatform(std::function<std::string()> blockSource);
+void LangSetupFromPlatform(LanguageBlockSource blockSource);
 
 // Value of `key` in "HELP\English\Brisel.language.ini" (section "STRINGS") of the program
 // folder; def when the file or value is missing; "<?>" replaced by the argument.

@@ -66,7 +66,7 @@ std::uint32_t FileDosDateTime(const std::string& path) {
 }
 
 bool WriteFileData(const std::string& path, const void* data, std::size_t size, std::uint32_t dosDateTime, bool append,
-                   const WriteProgress& progress) {
+                   WriteProgress progress) {
   HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, append ? OPEN_ALWAYS : CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
@@ -100,7 +100,7 @@ bool AppendText(const std::string& path, const std::string& text, std::uint32_t 
 }
 
 bool DeleteTree(const std::string& folder, bool clearAttributes,
-                const std::function<void(const std::string& file)>& onFileDeleted) {
+                FunctionRef<void(const std::string& file)> onFileDeleted) {
   std::string base = folder;
   while (!base.empty() && base.back() == '\\') base.pop_back();
   // A drive root ("C:" or less) is never deleted as a whole.

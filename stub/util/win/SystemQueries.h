@@ -8,9 +8,9 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 
+#include "util/FunctionRef.h"
 #include "util/WindowsVersion.h"
 
 namespace stub {
@@ -79,7 +79,7 @@ std::uint32_t FileDosDateTime(const std::string& path);
 // Progress of WriteFileData after each chunk: (0, 0, total, cancel, 1, written). Setting
 // cancel stops the writing.
 using WriteProgress =
-    std::function<void(int kind, int low, std::uint64_t total, bool& cancel, int step, std::uint64_t written)>;
+    FunctionRef<void(int kind, int low, std::uint64_t total, bool& cancel, int step, std::uint64_t written)>;
 // Chunks of a chunked write (a write is chunked when it reports progress or is larger
 // than kWriteChunkLimit).
 constexpr std::size_t kWriteChunkSize = 256 * 1024;
@@ -88,7 +88,7 @@ constexpr std::size_t kWriteChunkLimit = 1024 * 1024;
 // the file is created or truncated. The modification time becomes dosDateTime (local
 // time; 0 leaves it) once everything is written. True when everything was written.
 bool WriteFileData(const std::string& path, const void* data, std::size_t size, std::uint32_t dosDateTime, bool append,
-                   const WriteProgress& progress = nullptr);
+                   WriteProgress progress = nullptr);
 bool AppendText(const std::string& path, const std::string& text, std::uint32_t dosDateTime = 0);
 
 // Deletes every file (attributes set to normal first when asked), every sub-folder and the
@@ -96,7 +96,7 @@ bool AppendText(const std::string& path, const std::string& text, std::uint32_t 
 // never entered: nothing they point to is changed. onFileDeleted is called after each
 // deleted file. True when the folder existed and is gone; a drive root is refused.
 bool DeleteTree(const std::string& folder, bool clearAttributes = true,
-                const std::function<void(const std::string& file)>& onFileDeleted = nullptr);
+                FunctionRef<void(const std::string& file)> onFileDeleted = nullptr);
 
 // Writes "_DEL_ME_.BAT" in the temporary folder and starts it hidden; the batch deletes
 // the stub's file once the stub has ended (and its folder when asked). With short names

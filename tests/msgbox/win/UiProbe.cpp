@@ -87,8 +87,9 @@ VOID CALLBACK OpenInnerBox(HWND, UINT, UINT_PTR id, DWORD) {
 
 void SetUpLanguage() {
   const std::string blockFile = Arg("block");
-  const std::string block = blockFile.empty() ? std::string() : ReadFile(blockFile);
-  LangSetupFromPlatform([block] { return block; });
+  static std::string block;  // the language lookup asks a plain function for it
+  block = blockFile.empty() ? std::string() : ReadFile(blockFile);
+  LangSetupFromPlatform([] { return block; });
   MsgBoxSetFont(LangFontName(), LangFontSize(), LangCharset());
 }
 

@@ -64,8 +64,7 @@ int Write(const std::string& path, std::size_t size, std::uint64_t cancelAt, std
   int reports = 0;
   std::uint64_t lastWritten = 0, lastTotal = 0;
   bool orderOk = true;
-  stub::WriteProgress progress = [&](int kind, int low, std::uint64_t total, bool& cancel, int step,
-                                     std::uint64_t written) {
+  auto progress = [&](int kind, int low, std::uint64_t total, bool& cancel, int step, std::uint64_t written) {
     ++reports;
     if (kind != 0 || low != 0 || step != 1 || written <= lastWritten) orderOk = false;
     lastWritten = written;
@@ -73,7 +72,8 @@ int Write(const std::string& path, std::size_t size, std::uint64_t cancelAt, std
     if (cancelAt != 0 && written >= cancelAt) cancel = true;
   };
   const bool withProgress = cancelAt != static_cast<std::uint64_t>(-1);
-  const bool ok = stub::WriteFileData(path, data.data(), size, dosDate, append, withProgress ? progress : nullptr);
+  const bool ok = stub::WriteFileData(path, data.data(), size, dosDate, append,
+                                      withProgress ? stub::WriteProgress(progress) : stub::WriteProgress(nullptr));
   Print("result", ok ? "1" : "0");
   Print("reports", std::to_string(reports));
   Print("written", std::to_string(lastWritten));
