@@ -17,6 +17,10 @@ constexpr uint32_t kPointerHighOffset = 248;    // OverlayEndPointer, high word
 constexpr uint32_t kPointerLowOffset = 252;     // OverlayEndPointer, low word
 constexpr uint32_t kPeSignatureOffset = 256;
 constexpr int kSpaceTableEntries = 9;
+// The most a header block (language, configuration, download) may hold. They are short
+// texts; a larger length is damage, and reading it would make a 32-bit agent allocate
+// whatever a hostile package names.
+constexpr uint32_t kMaxHeaderBlockBytes = 16u * 1024 * 1024;
 
 // Trailer flag bits (byte 65).
 enum TrailerFlag : uint8_t {

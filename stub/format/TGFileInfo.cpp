@@ -9,13 +9,13 @@ namespace stub {
 
 namespace {
 
-// Reads one header block (u32 n, then n bytes) that must end before limit.
-// The length is checked against the file before anything is allocated.
+// Reads one header block (u32 n, then n bytes) that must end before limit. The length
+// is checked against the block limit and the file before anything is allocated.
 bool ReadBlock(pkg::PackageFile& file, uint64_t& pos, uint64_t limit, std::string& out) {
   uint32_t n = 0;
   if (pos + 4 > limit || !file.ReadU32(pos, n)) return false;
   pos += 4;
-  if (n > limit - pos) return false;
+  if (n > pkg::kMaxHeaderBlockBytes || n > limit - pos) return false;
   out.assign(n, '\0');
   if (n > 0 && !file.ReadExact(pos, &out[0], n)) return false;
   pos += n;

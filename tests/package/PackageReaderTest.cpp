@@ -190,6 +190,26 @@ TEST(PackageTrailer, DamagedFilesGiveAnEmptyPackage) {
   ExpectEmpty(stub::TGFileInfo(dir.Path() + "/does-not-exist"));
 }
 
+// A header block may hold 16 MiB: one byte more is damage, so that no package can make a
+// 32-bit agent allocate what it names, even where the file is that large.
+TEST(PackageTrailer, HeaderBlockLimit) {
+  TempDir dir;
+  struct Case {
+    uint32_t languageBytes;
+    bool isPackage;
+  } cases[] = {{pkg::kMaxHeaderBlockBytes, true}, {pkg::kMaxHeaderBlockBytes + 1, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.languageBytes);
+    Package p;
+    p.blocks[0].assign(c.languageBytes, 'x');
+    const stub::TGFileInfo info(dir.Write("big", p.Build()));
+    EXPECT_EQ(info.IsPackage(), c.isPackage);
+    if (c.isPackage) {
+      EXPECT_EQ(info.LanguageBlock().size(), c.languageBytes);
+    }
+  }
+}
+
 TEST(PackageTrailer, RequiredSpaceFollowsClusterSize) {
   TempDir dir;
   Package p;

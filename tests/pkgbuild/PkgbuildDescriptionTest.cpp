@@ -159,6 +159,15 @@ TEST_F(DescriptionTest, MistakesNameTheFileAndLineAndWriteNothing) {
       << r.err;
 }
 
+TEST_F(DescriptionTest, HeaderBlockOverTheLimitIsRefused) {
+  // A stub reads a header block over 16 MiB as damage; the builder refuses to write one.
+  WriteAt(Path("huge.txt"), "s0=" + std::string(pkg::kMaxHeaderBlockBytes, 'x') + "\n");
+  const Result r = Build(Path("out/huge.exe"), "--language English=" + Quote(Path("huge.txt")));
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_NE(r.err.find("a header block holds at most 16777216 bytes"), std::string::npos) << r.err;
+  EXPECT_TRUE(OutputFolder().empty());
+}
+
 TEST_F(DescriptionTest, InitWritesAnExampleThatBuilds) {
   const std::string dir = Path("new"), ini = Path("new/package.ini");
   Result r = Pkgbuild("init " + Quote(dir));
