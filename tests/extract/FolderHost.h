@@ -9,9 +9,11 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -143,6 +145,20 @@ class FolderHost : public stub::ExtractionHost {
 
  private:
   std::uint64_t clock_ = 1000;
+};
+
+// A folder host that treats a file outside its extraction folder as a crash: the fuzz
+// targets' proof that no record name escapes the folder.
+class GuardedFolderHost : public FolderHost {
+ public:
+  explicit GuardedFolderHost(std::string folder) : folder_(std::move(folder)) {}
+  std::unique_ptr<stub::ExtractionOutput> OpenOutput(const std::string& path, bool append) override {
+    if (LinuxPath(path).compare(0, folder_.size() + 1, folder_ + "/") != 0) std::abort();
+    return FolderHost::OpenOutput(path, append);
+  }
+
+ private:
+  std::string folder_;
 };
 
 }  // namespace fixture

@@ -2,11 +2,11 @@
 // lines, names and volumes. Half of the inputs get a well-formed trailer (Start at 0, no
 // header blocks beyond two) so that the fuzzer reaches the records quickly. Anything
 // written outside the extraction folder ends the run as a crash.
-#include <ftw.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,19 +17,6 @@
 
 namespace {
 
-// The folder host, refusing (as a crash) any file outside the extraction folder.
-class GuardedHost : public fixture::FolderHost {
- public:
-  explicit GuardedHost(std::string folder) : folder_(std::move(folder)) {}
-  std::unique_ptr<stub::ExtractionOutput> OpenOutput(const std::string& path, bool append) override {
-    if (fixture::LinuxPath(path).compare(0, folder_.size() + 1, folder_ + "/") != 0) std::abort();
-    return FolderHost::OpenOutput(path, append);
-  }
-
- private:
-  std::string folder_;
-};
-
 std::string TempRoot() {
   static const std::string root = [] {
     char pattern[] = "/tmp/fuzz_extract_XXXXXX";
@@ -37,12 +24,6 @@ std::string TempRoot() {
     return std::string(pattern);
   }();
   return root;
-}
-
-void RemoveTree(const std::string& folder) {
-  nftw(
-      folder.c_str(), [](const char* path, const struct stat*, int, struct FTW*) { return std::remove(path); }, 16,
-      FTW_DEPTH | FTW_PHYS);
 }
 
 }  // namespace
@@ -68,13 +49,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!file.empty()) std::fwrite(file.data(), 1, file.size(), f);
     std::fclose(f);
   }
-  GuardedHost host(folder);
+  fixture::GuardedFolderHost host(folder);
   host.answer = [](int) { return false; };  // a missing volume: the user cancels
   stub::ExtractionRequest request;
   request.packagePath = package;
   request.folder = folder;
   request.agentName = data[0] & 8 ? "agent.exe" : "";
   stub::ExtractPackage(request, host);
-  RemoveTree(folder);
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
   return 0;
 }

@@ -7,12 +7,12 @@
 // (stored, compressed, damaged, raw bytes), so that the fuzzer reaches the record walk with
 // sound zlib streams; the others are a file's bytes as they are, half of them with a
 // well-formed trailer appended.
-#include <ftw.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -197,25 +197,6 @@ void StoreChecksum(uint8_t mode, const std::string& path, Bytes& file) {
   WriteFile(path, file);
 }
 
-// The folder host, refusing (as a crash) any file outside the extraction folder.
-class GuardedHost : public fixture::FolderHost {
- public:
-  explicit GuardedHost(std::string folder) : folder_(std::move(folder)) {}
-  std::unique_ptr<stub::ExtractionOutput> OpenOutput(const std::string& path, bool append) override {
-    if (fixture::LinuxPath(path).compare(0, folder_.size() + 1, folder_ + "/") != 0) std::abort();
-    return FolderHost::OpenOutput(path, append);
-  }
-
- private:
-  std::string folder_;
-};
-
-void RemoveTree(const std::string& folder) {
-  nftw(
-      folder.c_str(), [](const char* path, const struct stat*, int, struct FTW*) { return std::remove(path); }, 16,
-      FTW_DEPTH | FTW_PHYS);
-}
-
 // A fresh folder for one input (libFuzzer ends without running exit handlers, so each
 // input removes its own).
 std::string MakeTempRoot() {
@@ -240,14 +221,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const VerifyReport report = VerifyPackage(package);
 
-  GuardedHost host(folder);
+  fixture::GuardedFolderHost host(folder);
   host.answer = [](int) { return false; };  // a further volume is not there: the user cancels
   stub::ExtractionRequest request;
   request.packagePath = package;
   request.folder = folder;
   const stub::ExtractionResult result = stub::ExtractPackage(request, host);
   const bool extracted = result.ok && !result.cancelled && pkg::FindTrailer(package).IsPackage();
-  RemoveTree(root);
+  std::error_code ignored;
+  std::filesystem::remove_all(root, ignored);
 
   if (report.extractable != extracted || (report.Sound() && !extracted)) {
     std::fprintf(stderr, "verify says %s, the extraction %s (ok %d, cancelled %d)\n",
