@@ -120,3 +120,16 @@ class StubTest(unittest.TestCase):
 
     def tearDown(self):
         self.h.kill_programs_in(self.work)
+
+
+class DownloadStubTest(StubTest):
+    """Base of the download stub's tests: a web folder (www) per test, and the wine user's
+    Temp folder, where the stub downloads setup.exe, cleared of earlier downloads."""
+
+    def setUp(self):
+        super().setUp()
+        self.www = self.work / "www"
+        self.www.mkdir()
+        self.temp = self.h.prefix / "drive_c/users/root/Temp"
+        for leftover in self.temp.glob("setup.exe*"):
+            leftover.unlink()

@@ -4,26 +4,16 @@ question before downloading, abort by closing the window, a short transfer, and 
 automatic-update agent copy. A refused or failed setup file shows an error box in a
 visible run; a hidden run writes the box's text to the trace and ends with exit code 1."""
 import unittest
-from pathlib import Path
 
 import httpservers
 import testpackages as tp
 import winharness as w
 
 TOKEN = "s3cret-token"
-TEMP = Path("drive_c/users/root/Temp")
 
 
-class StubDownloadTest(tp.StubTest):
+class StubDownloadTest(tp.DownloadStubTest):
     work_prefix = "stubdl_"
-
-    def setUp(self):
-        super().setUp()
-        self.www = self.work / "www"
-        self.www.mkdir()
-        self.temp = self.h.prefix / TEMP
-        for leftover in self.temp.glob("setup.exe*"):
-            leftover.unlink()
 
     def setup_file(self, token=TOKEN, name="setup.exe"):
         """The package to download: the test engine, with a download block and token."""

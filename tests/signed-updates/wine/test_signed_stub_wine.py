@@ -5,31 +5,21 @@ to the stub are refused with the error box, exit code 1 and no engine, and a dow
 one is deleted; a server's error page is named as such. wine does not enforce the chain to
 a trusted root (Windows does)."""
 import unittest
-from pathlib import Path
 
 import httpservers
 import signing
 import testpackages as tp
 
 TOKEN = "s3cret-token"
-TEMP = Path("drive_c/users/root/Temp")
 
 
-class SignedStubTest(tp.StubTest):
+class SignedStubTest(tp.DownloadStubTest):
     work_prefix = "signed_stub_"
 
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
         cls.certs = signing.Certificates(cls.h.work_dir("signed_stub_certificates"))
-
-    def setUp(self):
-        super().setUp()
-        self.www = self.work / "www"
-        self.www.mkdir()
-        self.temp = self.h.prefix / TEMP
-        for leftover in self.temp.glob("setup.exe*"):
-            leftover.unlink()
 
     def setup_file(self, signer=None, change=None):
         files = tp.engine_folder(self.h, self.work / "files", report=self.report, exit=8)
