@@ -154,7 +154,9 @@ bool UpdateAgent::DownloadFileAU(const std::string& baseIn, const std::string& n
     platform_.WriteFile(target, body);
     if (!error.empty() && error[0] == '3') error.clear();
   } else if (error.empty() && !PublisherCheckPasses(kind, fetched, error)) {
+    // The refused file goes before the box: an unattended box may stand for days.
     if (staged) platform_.RemoveFile(fetched);
+    platform_.Error(Box(BoxOwnerMode::kCaptionHeader, error, settings_.ErrorCaption()));
   } else if (error.empty()) {
     success = PackageCheck(kind, fetched);
     if (!success) {

@@ -1,7 +1,8 @@
 // Frozen: the trace and log texts written here are read by administrators and their tools (docs/CONVENTIONS.md).
 // The agent's signature check of a fetched package: when its own package names an update
 // publisher, a new package runs only when it carries a valid Authenticode signature of
-// that publisher. It runs on the complete file, before the token check.
+// that publisher. It runs on the complete file, before the token check; the caller
+// deletes a refused file and then shows the refusal.
 #include "update/PublisherCheck.h"
 #include "update/UpdateAgent.h"
 #include "util/DebugLog.h"
@@ -23,7 +24,6 @@ bool UpdateAgent::PublisherCheckPasses(int kind, const std::string& file, std::s
   LogLine("PublisherCheck = " + std::to_string(kPublisherRefusedCode) + " - " + kPublisherRefusedText + " (" +
           decision.reason + ")");
   LogLine("ERROR: " + error);
-  platform_.Error(Box(BoxOwnerMode::kCaptionHeader, error, settings_.ErrorCaption()));
   return false;
 }
 

@@ -4,6 +4,8 @@
 // checked and the log says so once per check.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "AgentTestKit.h"
 #include "AgentWorld.h"
 #include "update/PublisherCheck.h"
@@ -107,6 +109,13 @@ TEST(AgentPublisher, PackageRunsOnlyWhenSignedByThePublisher) {
     }
     if (!runs) {
       EXPECT_EQ(log.Containing("ERROR: "), std::vector<std::string>{std::string("ERROR: ") + c.refusal});
+      // The refused file is gone before the box is shown: nobody may answer it for days.
+      const std::vector<std::string>& events = r.world.events;
+      const auto deleted = std::find(events.begin(), events.end(), "delete " + kStaged) - events.begin();
+      const auto shown =
+          std::find_if(events.begin(), events.end(), [](const std::string& e) { return e.rfind("error ", 0) == 0; }) -
+          events.begin();
+      EXPECT_LT(deleted, shown) << "deleted at event " << deleted << ", box at event " << shown;
     }
   }
 }
