@@ -48,6 +48,15 @@ void AwaitEngine(HANDLE process, const RunPacing& pacing) {
     WaitPumping(pacing.PauseMs(Pause::EnginePoll));
 }
 
+// Removes every reference to the global atom name. Global atoms outlive the process
+// that added them, and thread ids are reused: a run killed while its engine ran leaves
+// its completion atom behind for the next thread that gets the same id, which would then
+// take a completed setup for an unfinished one.
+void RemoveAtomReferences(const std::string& name) {
+  while (const ATOM atom = GlobalFindAtomA(name.c_str()))
+    if (GlobalDeleteAtom(atom) != 0) break;  // not deleted: nothing more to do here
+}
+
 }  // namespace
 
 EngineRun LaunchEngine(const EngineCommandInputs& inputs, bool foreground, HWND mainWindow) {
@@ -56,13 +65,14 @@ EngineRun LaunchEngine(const EngineCommandInputs& inputs, bool foreground, HWND 
   const std::string command = EngineCommandLine(inputs);
   TracePid(" ==== WinExec(Engine.exe) >>" + command + "<<");
   const std::string atomName = CompletionAtomName(inputs.threadId);
+  RemoveAtomReferences(atomName);  // the engine's one delete must leave none
   GlobalAddAtomA(atomName.c_str());
 
   HANDLE process = StartProcess(command, foreground);
   if (!process) {
     const std::string reason = SystemErrorText();
     TracePid(" Engine not started: " + reason);
-    if (ATOM atom = GlobalFindAtomA(atomName.c_str())) GlobalDeleteAtom(atom);
+    RemoveAtomReferences(atomName);
     outcome.startFailure = command + "<P><P>Unable to start the setup program!<P><P>" + reason;
     return outcome;
   }
@@ -81,8 +91,8 @@ EngineRun LaunchEngine(const EngineCommandInputs& inputs, bool foreground, HWND 
   while (FindWindowA(dialogClass.c_str(), nullptr)) WaitPumping(kDialogPollMs, kDialogPollMs);
   WaitPumping(pacing.PauseMs(Pause::AfterEngineDialog));
 
-  if (ATOM atom = GlobalFindAtomA(atomName.c_str())) {
-    GlobalDeleteAtom(atom);
+  if (GlobalFindAtomA(atomName.c_str())) {
+    RemoveAtomReferences(atomName);
   } else {
     outcome.completed = true;  // the engine removed it: the setup completed
     UpdateSettings& settings = StubUpdateSettings();

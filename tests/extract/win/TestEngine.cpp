@@ -16,6 +16,9 @@
 // stub asked for, -1 for none), "atom" (1 when the completion atom exists at start), and
 // one "file" line per file under the engine's folder: relative path, size, DOS
 // date-time of the last write (local time), FNV-1a hash of the content.
+//
+// Run as "testengine.exe --stale-atoms add|remove N" it plants (or removes) stale
+// completion atoms instead; see StaleAtoms.
 #include <windows.h>
 
 #include <cstdio>
@@ -110,9 +113,26 @@ int ShowDialog(const std::string& threadId, unsigned milliseconds) {
 
 }  // namespace
 
+// "--stale-atoms add|remove N": adds (removes) the completion atom of every thread id up
+// to N, as runs killed while their engine ran leave them behind.
+int StaleAtoms(bool add, int highestThreadId) {
+  for (int id = 4; id <= highestThreadId; id += 4) {
+    const std::string name = "AutoUpdateAtomTokenByBrisel_" + std::to_string(id);
+    if (add) {
+      if (!GlobalAddAtomA(name.c_str())) return 1;
+    } else {
+      while (const ATOM atom = GlobalFindAtomA(name.c_str()))
+        if (GlobalDeleteAtom(atom) != 0) return 1;
+    }
+  }
+  return 0;
+}
+
 int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--dialog") == 0)
     return ShowDialog(argv[2], static_cast<unsigned>(std::atoi(argv[3])));
+  if (argc == 4 && std::strcmp(argv[1], "--stale-atoms") == 0)
+    return StaleAtoms(std::strcmp(argv[2], "add") == 0, std::atoi(argv[3]));
 
   const std::string folder = OwnFolder();
   const std::string config = testprog::ReadWholeFile(folder + "engine.cfg");

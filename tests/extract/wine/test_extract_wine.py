@@ -12,6 +12,7 @@ import testpackages as tp
 import winharness as w
 
 TEMP = Path("drive_c/users/root/Temp")  # the prefix's temporary folder
+HIGHEST_THREAD_ID = 8192  # wine hands out small thread ids, multiples of 4, reusing freed ones
 
 
 class ExtractTest(tp.StubTest):
@@ -117,6 +118,25 @@ class ExtractTest(tp.StubTest):
                 self.assertEqual(tp.Report(work / "report.txt")["atom"], "1")
                 self.assertEqual(startup.exists(), not deletes_atom)
                 self.assertTrue(check.exists(), "the settings do not ask for this one")
+
+    def test_stale_completion_atom_of_a_killed_run_does_not_hide_completion(self):
+        # Global atoms outlive their process and thread ids come round again: a run killed
+        # while its engine ran leaves its completion atom for the next thread with that id.
+        # Stale atoms for every thread id this run may get; the engine deletes its atom once.
+        engine = tp.engine_folder(self.h, self.work / "files", report=self.report, delete_atom=1)
+        exe = tp.build(self.h, engine, self.work / "setup.exe", "--engine", "testengine.exe", "--info-file", "app.info")
+        startup = self.work / "startup.lnk"
+        startup.write_text("link")
+        (self.work / "app.original").write_text(f"[UnInstall]\r\nStartUpLink={w.windows_path(startup)}\r\n")
+        (self.work / "app.info").write_text("[NewSetup]\r\nRemoveStartUpShortcut=1\r\n")
+        planter = engine / "testengine.exe"
+        self.assertEqual(self.h.run_capture(planter, ["--stale-atoms", "add", HIGHEST_THREAD_ID])[0], 0)
+        try:
+            self.assertEqual(self.h.run_stub(exe, "/hide", timeout=90), 0)
+            self.assertEqual(tp.Report(self.report)["atom"], "1")
+            self.assertFalse(startup.exists(), "the engine's delete counts as completion")
+        finally:
+            self.h.run_capture(planter, ["--stale-atoms", "remove", HIGHEST_THREAD_ID])
 
     def test_stub_waits_for_the_engines_dialog_window(self):
         exe = tp.build(self.h, self.engine(dialog_ms=4000, exit=5), self.work / "setup.exe", "--engine",
